@@ -1,0 +1,15 @@
+#pragma once
+#include "internal/db/database.h"
+
+namespace orlix::db {
+
+// The administrator password a seeded account gets: ORLIX_ADMIN_PASSWORD or
+// the built-in default.
+std::string ConfiguredAdminPassword();
+
+// Adds an administrator when none exists and, when there is no cash box at
+// all, the starter boxes, chart lines and sample entries. Every failure is
+// ignored: a start must never fail here.
+void seedInitialData(Database& db);
+
+}  // namespace orlix::db

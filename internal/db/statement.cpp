@@ -1,0 +1,99 @@
+#include "internal/db/statement.h"
+
+#include "internal/db/date_text.h"
+
+namespace orlix::db {
+
+Error SqliteError(sqlite3* db) { return Error(db ? sqlite3_errmsg(db) : "sqlite: no connection"); }
+
+std::string_view Row::Name(int i) const {
+    const char* n = sqlite3_column_name(stmt_, i);
+    return n ? std::string_view(n) : std::string_view();
+}
+
+std::string Row::Text(int i) const {
+    const unsigned char* p = sqlite3_column_text(stmt_, i);
+    if (!p) return {};
+    std::string s(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
+    if (sqlite3_column_type(stmt_, i) == SQLITE_TEXT && IsDateDeclType(sqlite3_column_decltype(stmt_, i))) {
+        if (auto rfc = StoredDateToRFC3339(s)) return *rfc;
+    }
+    return s;
+}
+
+Cell Row::Value(int i) const {
+    Cell c;
+    switch (sqlite3_column_type(stmt_, i)) {
+        case SQLITE_INTEGER:
+            c.type = Cell::Type::Integer;
+            c.integer = Int(i);
+            break;
+        case SQLITE_FLOAT:
+            c.type = Cell::Type::Real;
+            c.real = Real(i);
+            break;
+        case SQLITE_TEXT:
+            c.type = Cell::Type::Text;
+            c.text = Text(i);
+            break;
+        case SQLITE_BLOB: {
+            c.type = Cell::Type::Blob;
+            const void* b = sqlite3_column_blob(stmt_, i);
+            c.text.assign(static_cast<const char*>(b), static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
+            break;
+        }
+        default:
+            break;
+    }
+    return c;
+}
+
+Statement& Statement::operator=(Statement&& o) noexcept {
+    if (this != &o) {
+        if (stmt_) sqlite3_finalize(stmt_);
+        db_ = o.db_;
+        stmt_ = o.stmt_;
+        o.stmt_ = nullptr;
+    }
+    return *this;
+}
+
+Statement::~Statement() {
+    if (stmt_) sqlite3_finalize(stmt_);
+}
+
+Status Statement::Bind(const Args& args) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    int index = 1;
+    for (const auto& a : args) {
+        int rc = SQLITE_OK;
+        if (std::holds_alternative<std::nullptr_t>(a)) {
+            rc = sqlite3_bind_null(stmt_, index);
+        } else if (auto* i = std::get_if<int64_t>(&a)) {
+            rc = sqlite3_bind_int64(stmt_, index, *i);
+        } else if (auto* d = std::get_if<double>(&a)) {
+            rc = sqlite3_bind_double(stmt_, index, *d);
+        } else {
+            const auto& s = std::get<std::string>(a);
+            rc = sqlite3_bind_text(stmt_, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) return SqliteError(db_);
+        ++index;
+    }
+    return Ok();
+}
+
+Expected<bool> Statement::Step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    return SqliteError(db_);
+}
+
+Status Statement::Reset() {
+    if (sqlite3_reset(stmt_) != SQLITE_OK) return SqliteError(db_);
+    return Ok();
+}
+
+}  // namespace orlix::db

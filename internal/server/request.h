@@ -1,0 +1,58 @@
+#pragma once
+// What a handler sees of a request: the parsed query and form fields, the
+// uploaded files, cookies and headers, and the logged-in user that the
+// session guard attached.
+#include <httplib.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "internal/models/records.h"
+
+namespace orlix::server {
+
+using Fields = std::multimap<std::string, std::string>;
+
+struct UploadedFile {
+    std::string field;
+    std::string filename;
+    std::string contentType;
+    std::string content;
+};
+
+struct Request {
+    const httplib::Request& raw;
+    std::string method;
+    std::string path;  // percent-decoded
+    Fields query;
+    Fields form;  // body fields of POST, PUT and PATCH (url-encoded or multipart)
+    std::vector<UploadedFile> files;
+    std::string remoteAddr;
+
+    // Attached by the session guard; guarded handlers may rely on it.
+    models::SessionUser user;
+    bool hasUser = false;
+
+    explicit Request(const httplib::Request& r) : raw(r) {}
+
+    bool IsPost() const { return method == "POST"; }
+    // First query value ("" when absent).
+    std::string Query(const std::string& key) const;
+    bool HasQuery(const std::string& key) const;
+    std::vector<std::string> QueryValues(const std::string& key) const;
+    // First body value only.
+    std::string PostForm(const std::string& key) const;
+    // Body value first, then the query (the classic FormValue rule).
+    std::string FormValue(const std::string& key) const;
+    // Every value of a field: body values then query values.
+    std::vector<std::string> FormValues(const std::string& key) const;
+    std::string Header(const std::string& name) const;
+    // First cookie of that name ("" when absent).
+    std::string Cookie(const std::string& name) const;
+    const UploadedFile* File(const std::string& field) const;
+};
+
+using Response = httplib::Response;
+
+}  // namespace orlix::server

@@ -1,0 +1,13 @@
+#include "internal/server/server.h"
+
+namespace orlix::server {
+
+Server::Server() = default;
+
+void Server::RecordHeartbeat() {
+    std::lock_guard lock(heartbeatMu);
+    lastHeartbeat = std::chrono::system_clock::now();
+    hasHadClient = true;
+}
+
+}  // namespace orlix::server

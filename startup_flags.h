@@ -1,0 +1,42 @@
+#pragma once
+// The command line: eight flags with the usual rules (one or two dashes,
+// "=value" or the next argument, a boolean alone means true), then the
+// environment overrides.
+#include <string>
+#include <vector>
+
+namespace orlix::shell {
+
+struct Settings {
+    std::string port = "8080";
+    std::string db = "orlix.sqlite";
+    bool noBrowser = false;
+    bool kiosk = false;
+    bool runImport = false;
+    std::string importMdb;
+    std::string importTables = "todas";
+    bool importReplace = true;
+};
+
+struct FlagParse {
+    enum class Outcome { Run, Help, Error } outcome = Outcome::Run;
+    std::string message;  // the complaint for Error ("flag provided but not defined: -x")
+    Settings settings;
+};
+
+FlagParse ParseFlags(const std::vector<std::string>& args);
+
+// Every flag with its help text and default, as printed on a command-line error.
+std::string Usage(const std::string& program);
+
+// PORT and ORLIX_KIOSK, applied after the flags.
+void ApplyEnvironment(Settings& s);
+
+// Server mode unless an import was asked for in any of the three ways.
+bool IsImportMode(const Settings& s);
+
+// "todas", "all" or empty: the three tables in order; otherwise the pieces
+// between commas, trimmed, empty ones dropped, order and repeats kept.
+std::vector<std::string> ImportTableList(const std::string& setting);
+
+}  // namespace orlix::shell

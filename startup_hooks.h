@@ -1,0 +1,23 @@
+#pragma once
+// Calls from start-up into subsystems that live elsewhere (the workbook
+// templates, the window launcher, the legacy import).
+#include <string>
+#include <vector>
+
+#include "internal/core/expected.h"
+#include "internal/server/server.h"
+
+namespace orlix::shell {
+
+// Copies the built-in workbook templates into the data directory; failures
+// are ignored.
+void PrepareDataDirectory(const std::string& dataDir);
+
+// Opens the application window on its own thread, without waiting.
+void StartAppWindow(const std::string& address, bool kiosk);
+
+// Imports the legacy tables from an Access (or CSV) file.
+Status RunLegacyImport(server::Server& srv, const std::string& file, const std::vector<std::string>& tables,
+                       bool replace);
+
+}  // namespace orlix::shell
