@@ -1,0 +1,135 @@
+// Sheets, new workbooks, and opening and saving files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "internal/workbook/workbook.h"
+#include "xlsx_fixtures.h"
+
+namespace orlix::xlsx {
+namespace {
+
+using testing::OpenTemplate;
+using testing::Saved;
+using Names = std::vector<std::string>;
+
+TEST(WorkbookSheets, AddedSheetComesLastAndSurvivesSaving) {
+    Workbook workbook = OpenTemplate("programacao.xlsx");
+    ASSERT_TRUE(workbook.AddSheet("RESUMO"));
+    ASSERT_TRUE(workbook.SetNumber("RESUMO", "B2", 42));
+    EXPECT_EQ(workbook.SheetNames(), (Names{"ABA 001", "ABA 002", "ABA 003", "RESUMO"}));
+
+    auto reopened = Workbook::OpenBytes(Saved(workbook));
+    ASSERT_TRUE(reopened) << reopened.error().message;
+    EXPECT_EQ(reopened->SheetNames(), (Names{"ABA 001", "ABA 002", "ABA 003", "RESUMO"}));
+    EXPECT_EQ(reopened->CellValue("RESUMO", "B2"), "42");
+    EXPECT_EQ(reopened->CellValue("ABA 001", "B4"), "Data Inicial :");
+}
+
+TEST(WorkbookSheets, NamesMatchWithoutRegardToCase) {
+    Workbook workbook = OpenTemplate("programacao.xlsx");
+    EXPECT_TRUE(workbook.HasSheet("ABA 001"));
+    EXPECT_TRUE(workbook.HasSheet("aba 001"));
+    EXPECT_FALSE(workbook.HasSheet("ABA 004"));
+    ASSERT_TRUE(workbook.SetNumber("aba 002", "E7", 7));
+    EXPECT_EQ(workbook.CellValue("ABA 002", "E7"), "7");
+}
+
+TEST(WorkbookSheets, InvalidOrDuplicateNamesAreRefused) {
+    Workbook workbook = OpenTemplate("programacao.xlsx");
+    for (const char* name : {"", "a:b", "a/b", "a\\b", "a?", "a*", "[a]", "'a", "a'", "ABA 001", "aba 002",
+                             "12345678901234567890123456789012"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(workbook.AddSheet(name));
+        EXPECT_FALSE(workbook.RenameSheet("ABA 003", name));
+    }
+    EXPECT_EQ(workbook.SheetNames(), (Names{"ABA 001", "ABA 002", "ABA 003"}));
+    EXPECT_TRUE(workbook.AddSheet("1234567890123456789012345678901"));  // 31 characters
+    EXPECT_TRUE(workbook.AddSheet("Relatório d'água"));
+}
+
+TEST(WorkbookSheets, RenameKeepsPositionAndContent) {
+    Workbook workbook = OpenTemplate("programacao.xlsx");
+    ASSERT_TRUE(workbook.RenameSheet("ABA 001", "Faturamento"));
+    ASSERT_TRUE(workbook.RenameSheet("ABA 002", "Aba 002"));  // only the case changes
+    auto missing = workbook.RenameSheet("ABA 009", "X");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message, "planilha não encontrada: \"ABA 009\"");
+
+    auto reopened = Workbook::OpenBytes(Saved(workbook));
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->SheetNames(), (Names{"Faturamento", "Aba 002", "ABA 003"}));
+    EXPECT_FALSE(reopened->HasSheet("ABA 001"));
+    EXPECT_EQ(reopened->CellValue("Faturamento", "F7"), "VARIAVEL 001");
+}
+
+TEST(WorkbookNew, EmptyWorkbookNeedsASheetBeforeSaving) {
+    Workbook workbook = Workbook::NewEmpty();
+    EXPECT_TRUE(workbook.SheetNames().empty());
+    EXPECT_FALSE(workbook.SaveBytes());
+    EXPECT_FALSE(workbook.SetNumber("Sheet1", "A1", 1));
+
+    ASSERT_TRUE(workbook.AddSheet("Sheet1"));
+    ASSERT_TRUE(workbook.SetText("Sheet1", "A1", "Data"));
+    ASSERT_TRUE(workbook.SetNumber("Sheet1", "B1", 1234.5));
+    ASSERT_TRUE(workbook.AddSheet("Sheet2"));
+
+    auto reopened = Workbook::OpenBytes(Saved(workbook));
+    ASSERT_TRUE(reopened) << reopened.error().message;
+    EXPECT_EQ(reopened->SheetNames(), (Names{"Sheet1", "Sheet2"}));
+    EXPECT_EQ(reopened->CellValue("Sheet1", "A1"), "Data");
+    EXPECT_EQ(reopened->CellValue("Sheet1", "B1"), "1234.5");
+}
+
+TEST(WorkbookFiles, SavedFileOpensWithTheSameValues) {
+    testing::TempDir dir;
+    std::string path = dir.path() + "/relatorio_1_20260131_174502.xlsx";
+    Workbook workbook = OpenTemplate("programacao_4.xlsx");
+    ASSERT_TRUE(workbook.SetNumber("ABA 001", "G6", 1000));
+    ASSERT_TRUE(workbook.SetText("ABA 001", "C4", "01/01/2026"));
+    ASSERT_TRUE(workbook.SaveFile(path));
+
+    auto reopened = Workbook::OpenFile(path);
+    ASSERT_TRUE(reopened) << reopened.error().message;
+    EXPECT_EQ(reopened->CellValue("ABA 001", "G6"), "1000");
+    EXPECT_EQ(reopened->CellValue("ABA 001", "C4"), "01/01/2026");
+    EXPECT_EQ(reopened->CellFormula("ABA 001", "G12"), "G6-G4-G8-G10");
+}
+
+TEST(WorkbookFiles, MissingFilesAndFoldersAreReportedWithThePath) {
+    testing::TempDir dir;
+    std::string missing = dir.path() + "/nao_existe.xlsx";
+    auto opened = Workbook::OpenFile(missing);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().message, "open " + missing + ": no such file or directory");
+
+    std::string unwritable = dir.path() + "/sem/pasta.xlsx";
+    auto saved = OpenTemplate("programacao.xlsx").SaveFile(unwritable);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().message, "create " + unwritable + ": no such file or directory");
+}
+
+TEST(WorkbookFiles, ContentThatIsNotAWorkbookIsRefused) {
+    testing::TempDir dir;
+    std::string path = dir.path() + "/texto.xlsx";
+    std::ofstream(path) << "isto não é uma planilha";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"text", "isto não é uma planilha"},
+        {"zip without workbook", testing::WithPart(testing::TemplateBytes("programacao.xlsx"), "_rels/.rels",
+                                                    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"/>)")},
+        {"broken sheet list", testing::WithPart(testing::TemplateBytes("programacao.xlsx"), "xl/workbook.xml",
+                                                "<workbook><sheets>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(Workbook::OpenBytes(c.bytes));
+    }
+    EXPECT_FALSE(Workbook::OpenFile(path));
+}
+
+}  // namespace
+}  // namespace orlix::xlsx
