@@ -1,0 +1,6 @@
+<?php
+return [
+    // group
+    'a' => 'b',
+    "k" => "say \"hi\"",
+];
