@@ -271,9 +271,9 @@ std::set<std::string> PlaceholdersOf(const std::string& text) {
     return names;
 }
 
-// Texts whose shape other code relies on: the English wording of the telling
-// rows and of the login and registration pages.
-TEST(DictionaryFiles, TellingRowsInEnglishAndTheirPlaceholdersEverywhere) {
+// Texts whose exact English wording other code and the login and registration
+// pages rely on; the other languages must carry the same placeholders.
+TEST(DictionaryFiles, FixedEnglishTextsAndTheirPlaceholdersEverywhere) {
     const std::pair<const char*, const char*> rows[] = {
         {"app_title", "Orlix - Cash Flow Management"},
         {"auth_invalid_credentials", "Invalid username or password."},
