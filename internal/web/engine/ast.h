@@ -1,0 +1,68 @@
+#pragma once
+// The parsed form of a template: a tree of nodes whose expressions are
+// already resolved (functions bound, variables turned into slot numbers) and
+// whose output actions carry the escaping chosen for where they land.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "internal/web/engine/escape_plan.h"
+#include "internal/web/engine/function.h"
+#include "internal/web/engine/value.h"
+
+namespace orlix::tmpl {
+
+enum class Builtin : uint8_t { Eq, Ne, Lt, Le, Gt, Ge, And, Or, Not, Len, Print };
+
+struct Expr {
+    enum class Kind : uint8_t {
+        Literal,   // literal
+        Dot,       // the current element
+        Variable,  // slot
+        Field,     // args[0] then each of fields
+        Call,      // function(args)
+        Builtin,   // builtin(args)
+    };
+    Kind kind = Kind::Literal;
+    int line = 0;
+    Value literal;
+    int slot = 0;
+    std::vector<std::string> fields;
+    Builtin builtin = Builtin::Eq;
+    std::shared_ptr<const Function> function;
+    std::string name;  // function name, for run-time messages
+    std::vector<Expr> args;
+};
+
+struct Node;
+using NodeList = std::vector<Node>;
+
+struct IfBranch {
+    Expr condition;
+    NodeList body;
+};
+
+struct Node {
+    enum class Kind : uint8_t {
+        Text,    // text
+        Output,  // expr printed with plan
+        Assign,  // expr stored into slot
+        If,      // branches, then elseBody
+        Range,   // expr iterated: keySlot/valueSlot bound, body; elseBody when empty
+        With,    // expr becomes dot in body when true; elseBody otherwise
+    };
+    Kind kind = Kind::Text;
+    int line = 0;
+    std::string text;
+    Expr expr;
+    EscapePlan plan;
+    int slot = -1;       // Assign target
+    int keySlot = -1;    // Range: index or key variable, -1 when not bound
+    int valueSlot = -1;  // Range: element variable, -1 when not bound
+    std::vector<IfBranch> branches;
+    NodeList body;
+    NodeList elseBody;
+};
+
+}  // namespace orlix::tmpl
