@@ -1,0 +1,60 @@
+#include <string>
+
+#include "internal/repository/contas_repository.h"
+#include "internal/repository/fluxo_filters.h"
+
+namespace orlix::repository {
+namespace {
+
+constexpr std::string_view kLiveEntriesOfBox =
+    "SELECT COUNT(*) FROM fluxo WHERE codigocontas = ? AND (excluido = 0 OR excluido = '0' OR excluido = 'N' OR "
+    "excluido IS NULL)";
+
+// Ordinary users may touch only the boxes they can see: the same subquery the
+// ledger uses to hide reserved boxes.
+std::string UnreservedOnly(bool isAdmin) {
+    return isAdmin ? std::string() : " AND codigocontas IN (" + std::string(kUnreservedBoxes) + ")";
+}
+
+}  // namespace
+
+Expected<std::vector<models::Conta>> ContasRepository::ListContas(bool restricted) {
+    std::string sql = "SELECT codigocontas, descricao, COALESCE(administrador, 0) FROM contas";
+    if (restricted) sql += " WHERE administrador IS NULL OR administrador = 0";
+    sql += " ORDER BY codigocontas ASC";
+    std::vector<models::Conta> out;
+    auto lease = holder_.Use();
+    TRY(lease->Query(sql, {}, [&](const db::Row& r) -> Status {
+        out.push_back({r.Int(0), r.Text(1), r.Int(2) == 1});
+        return Ok();
+    }));
+    return out;
+}
+
+Expected<std::vector<models::Conta>> ContasRepository::GetCaixas(std::optional<bool> isAdmin) {
+    return ListContas(!isAdmin.value_or(false));
+}
+
+Expected<std::vector<models::Conta>> ContasRepository::GetTodasContas(std::optional<bool> isAdmin) {
+    return ListContas(!isAdmin.value_or(true));
+}
+
+Status ContasRepository::SaveConta(const models::Conta& conta, bool isAdmin) {
+    auto lease = holder_.Use();
+    int64_t reserved = conta.Administrador ? 1 : 0;
+    if (conta.CodigoContas <= 0)
+        return lease->Exec("INSERT INTO contas (descricao, administrador) VALUES (?, ?)", {conta.Descricao, reserved});
+    return lease->Exec("UPDATE contas SET descricao = ?, administrador = ? WHERE codigocontas = ?" +
+                           UnreservedOnly(isAdmin),
+                       {conta.Descricao, reserved, conta.CodigoContas});
+}
+
+Status ContasRepository::DeleteConta(int64_t codigo, bool isAdmin) {
+    auto lease = holder_.Use();
+    return lease->Transaction([&](db::Connection& conn) -> Status {
+        if (TRY(conn.QueryInt(kLiveEntriesOfBox, {codigo})) > 0) return Error(std::string(kContaEmUso));
+        return conn.Exec("DELETE FROM contas WHERE codigocontas = ?" + UnreservedOnly(isAdmin), {codigo});
+    });
+}
+
+}  // namespace orlix::repository

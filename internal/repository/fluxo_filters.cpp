@@ -1,0 +1,182 @@
+#include "internal/repository/fluxo_filters.h"
+
+#include <cstdio>
+
+namespace orlix::repository {
+namespace {
+
+using models::FiltrosFluxo;
+using models::SessionUser;
+
+class Builder {
+public:
+    void Add(std::string condition) { where_.Conditions.push_back(std::move(condition)); }
+    void Add(std::string condition, std::string arg) {
+        Add(std::move(condition));
+        where_.Args.push_back(std::move(arg));
+    }
+    void AddArg(std::string arg) { where_.Args.push_back(std::move(arg)); }
+    WhereClause Finish() {
+        for (size_t i = 0; i < where_.Conditions.size(); ++i) {
+            if (i) where_.Joined += " AND ";
+            where_.Joined += where_.Conditions[i];
+        }
+        return std::move(where_);
+    }
+
+private:
+    WhereClause where_;
+};
+
+// Deleted entries an ordinary user sees are those carrying their own login
+// (or "sistema" for an empty one) or display name: whoever deletes an entry
+// is stamped on it.
+void AddOwnerArgs(Builder& b, const SessionUser& user) {
+    b.AddArg(user.Usuario.empty() ? "sistema" : user.Usuario);
+    b.AddArg(user.Nome);
+}
+
+void AddDeletedState(Builder& b, bool saldoAnterior, const FiltrosFluxo& f, const SessionUser& user) {
+    const std::string live(kLiveCondition), deleted(kDeletedCondition);
+    const bool admin = models::IsAdmin(user);
+    if (saldoAnterior) {
+        b.Add(live);
+    } else if (f.SomenteExcluidos) {
+        if (admin) {
+            b.Add(deleted);
+        } else {
+            b.Add("(" + deleted + " AND (f.usuario = ? OR f.usuario = ?))");
+            AddOwnerArgs(b, user);
+        }
+    } else if (f.MostrarExcluidos) {
+        if (!admin) {
+            b.Add("(" + live + " OR (" + deleted + " AND (f.usuario = ? OR f.usuario = ?)))");
+            AddOwnerArgs(b, user);
+        }
+    } else {
+        b.Add(live);
+    }
+}
+
+void AddTextSearch(Builder& b, std::string_view column, const std::string& text, bool notLike) {
+    if (text.empty()) return;
+    std::string col(column);
+    std::string cond = notLike ? "(" + col + " NOT LIKE ? OR " + col + " IS NULL)" : col + " LIKE ?";
+    b.Add(std::move(cond), "%" + text + "%");
+}
+
+void AddSituation(Builder& b, const std::string& situacao) {
+    if (situacao == "baixados") b.Add("f.confirmacao = 1");
+    else if (situacao == "abertos") b.Add("(f.confirmacao = 0 OR f.confirmacao IS NULL)");
+}
+
+void AddRangeBound(Builder& b, std::string_view column, std::string_view op, const std::string& date,
+                   std::string_view time) {
+    if (date.empty()) return;
+    b.Add(std::string(column) + " " + std::string(op) + " ?", date + " " + std::string(time));
+}
+
+void AddDates(Builder& b, bool saldoAnterior, const FiltrosFluxo& f) {
+    if (saldoAnterior) {
+        std::string bound = DayBeforeEnd(f.PeriodoMovIni);
+        if (bound.empty()) b.Add("1 = 0");
+        else b.Add("f.datamovimento <= ?", std::move(bound));
+        return;
+    }
+    struct Range {
+        std::string_view column;
+        const std::string& from;
+        const std::string& to;
+    };
+    const Range ranges[] = {{"f.datamovimento", f.PeriodoMovIni, f.PeriodoMovFim},
+                            {"f.datacadastro", f.PeriodoCadIni, f.PeriodoCadFim},
+                            {"f.dataocorrencia", f.PeriodoOcoIni, f.PeriodoOcoFim},
+                            {"f.dataatualizacao", f.PeriodoAtuIni, f.PeriodoAtuFim}};
+    for (const auto& r : ranges) {
+        AddRangeBound(b, r.column, ">=", r.from, "00:00:00");
+        AddRangeBound(b, r.column, "<=", r.to, "23:59:59");
+    }
+}
+
+void AddInList(Builder& b, std::string_view column, const std::vector<std::string>& codes) {
+    if (codes.empty()) return;
+    std::string cond = std::string(column) + " IN (";
+    for (size_t i = 0; i < codes.size(); ++i) cond += i ? ",?" : "?";
+    cond += ")";
+    b.Add(std::move(cond));
+    for (const auto& c : codes) b.AddArg(c);
+}
+
+// SQLite's "now" is UTC; the shortcuts deliberately follow the database clock.
+void AddShortcuts(Builder& b, const FiltrosFluxo& f) {
+    if (f.AtalhoHoje) b.Add("DATE(f.datamovimento) = DATE('now')");
+    if (f.AtalhoSemana) b.Add("DATE(f.datamovimento) >= DATE('now', '-7 days')");
+    if (f.AtalhoMes) b.Add("strftime('%Y-%m', f.datamovimento) = strftime('%Y-%m', 'now')");
+    if (f.CadastradoHoje) b.Add("DATE(f.datacadastro) = DATE('now')");
+}
+
+bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int64_t y, int m) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && IsLeap(y) ? 29 : days[m - 1];
+}
+
+bool Digits(std::string_view s, int& out) {
+    out = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        out = out * 10 + (c - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string LiveAmount(std::string_view column) {
+    return "CASE WHEN f.excluido = 1 OR f.excluido = '1' OR f.excluido = 'S' THEN 0 ELSE " + std::string(column) +
+           " END";
+}
+
+std::string WhereClause::WherePart() const { return Empty() ? std::string() : " WHERE " + Joined; }
+
+db::Args WhereClause::Bound() const {
+    db::Args out;
+    out.reserve(Args.size());
+    for (const auto& a : Args) out.emplace_back(a);
+    return out;
+}
+
+std::string DayBeforeEnd(std::string_view iso) {
+    if (iso.size() != 10 || iso[4] != '-' || iso[7] != '-') return {};
+    int year = 0, month = 0, day = 0;
+    if (!Digits(iso.substr(0, 4), year) || !Digits(iso.substr(5, 2), month) || !Digits(iso.substr(8, 2), day))
+        return {};
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return {};
+    if (--day == 0) {
+        if (--month == 0) {
+            month = 12;
+            --year;
+        }
+        day = DaysInMonth(year, month);
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d 23:59:59", year, month, day);
+    return buf;
+}
+
+WhereClause BuildWhere(bool saldoAnterior, const FiltrosFluxo& f, const SessionUser& user) {
+    Builder b;
+    AddDeletedState(b, saldoAnterior, f, user);
+    if (!models::IsAdmin(user)) b.Add(std::string(kVisibleBoxCondition));
+    AddTextSearch(b, "f.numerodocumento", f.Documento, f.DocumentoNotLike);
+    AddTextSearch(b, "f.historico", f.Historico, f.HistoricoNotLike);
+    AddSituation(b, f.Situacao);
+    AddDates(b, saldoAnterior, f);
+    AddInList(b, "f.codigocontas", f.Caixas);
+    AddInList(b, "f.codigoplanodecontas", f.PlanosContas);
+    if (!saldoAnterior) AddShortcuts(b, f);
+    return b.Finish();
+}
+
+}  // namespace orlix::repository

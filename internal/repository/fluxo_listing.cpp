@@ -1,0 +1,152 @@
+#include <cmath>
+#include <limits>
+
+#include "internal/repository/fluxo_repository.h"
+#include "internal/repository/fluxo_row.h"
+#include "internal/repository/fluxo_sort.h"
+
+namespace orlix::repository {
+namespace {
+
+using models::FiltrosFluxo;
+using models::SessionUser;
+using models::Totais;
+
+// Rows skipped before a page; saturates instead of overflowing for absurd
+// page numbers (the page is then simply past the end).
+int64_t PageOffset(int64_t page) {
+    constexpr int64_t kMaxPage = std::numeric_limits<int64_t>::max() / kFluxoPageSize;
+    return page > kMaxPage ? std::numeric_limits<int64_t>::max() : (page - 1) * kFluxoPageSize;
+}
+
+std::string CountAndSumSql(const WhereClause& where) {
+    return "SELECT COUNT(*) as total_registros, COALESCE(SUM(" + LiveAmount("f.valorentrada") +
+           "), 0) as total_entrada, COALESCE(SUM(" + LiveAmount("f.valorsaida") +
+           "), 0) as total_saida FROM fluxo f" + where.WherePart();
+}
+
+// Count and sums of everything the filter selects. A failure is not
+// reported: the page then shows zeros and still lists its rows.
+void FillListingTotals(db::Connection& conn, const WhereClause& where, int64_t page, Totais& totais) {
+    auto st = conn.Query(CountAndSumSql(where), where.Bound(), [&](const db::Row& r) -> Status {
+        totais.TotalRegistros = r.Int(0);
+        totais.Entradas = r.Real(1);
+        totais.Saidas = r.Real(2);
+        return Ok();
+    });
+    if (!st) {
+        totais = Totais{};
+        return;
+    }
+    totais.Saldo = totais.Entradas - totais.Saidas;
+    totais.Pagina = page;
+    auto pages = static_cast<int64_t>(std::ceil(static_cast<double>(totais.TotalRegistros) / kFluxoPageSize));
+    totais.TotalPaginas = std::max<int64_t>(1, pages);
+}
+
+Totais SaldoAnteriorOn(db::Connection& conn, const FiltrosFluxo& filtros, const SessionUser& user) {
+    auto where = BuildWhere(true, filtros, user);
+    std::string sql = "SELECT COALESCE(SUM(" + LiveAmount("f.valorentrada") + "), 0) as total_entradas, " +
+                      "COALESCE(SUM(" + LiveAmount("f.valorsaida") + "), 0) as total_saidas FROM fluxo f WHERE " +
+                      where.Joined;
+    Totais t;
+    auto st = conn.Query(sql, where.Bound(), [&](const db::Row& r) -> Status {
+        t.Entradas = r.Real(0);
+        t.Saidas = r.Real(1);
+        return Ok();
+    });
+    if (!st) return Totais{};
+    t.Saldo = t.Entradas - t.Saidas;
+    return t;
+}
+
+double SaldoOffsetOn(db::Connection& conn, int64_t offset, const std::string& orderBy, const FiltrosFluxo& filtros,
+                     const SessionUser& user) {
+    if (offset <= 0) return 0;
+    auto where = BuildWhere(false, filtros, user);
+    std::string sql = "SELECT COALESCE(SUM(" + LiveAmount("COALESCE(f.valorentrada, 0)") + "), 0) - COALESCE(SUM(" +
+                      LiveAmount("COALESCE(f.valorsaida, 0)") +
+                      "), 0) FROM (SELECT f.valorentrada, f.valorsaida, f.excluido FROM fluxo f "
+                      "LEFT JOIN planodecontas p ON f.codigoplanodecontas = p.CodigoPlanoDeContas "
+                      "LEFT JOIN contas c ON f.codigocontas = c.codigocontas" +
+                      where.WherePart() + " ORDER BY " + orderBy + " LIMIT " + std::to_string(offset) + ") f";
+    double net = 0;
+    auto st = conn.Query(sql, where.Bound(), [&](const db::Row& r) -> Status {
+        net = r.IsNull(0) ? 0 : r.Real(0);
+        return Ok();
+    });
+    return st ? net : 0;
+}
+
+Status ReadPage(db::Connection& conn, const std::string& sql, const WhereClause& where,
+                std::vector<models::Fluxo>& items) {
+    auto stmt = TRY_WRAP("erro ao consultar fluxo", conn.Prepare(sql));
+    TRY_WRAP("erro ao consultar fluxo", stmt.Bind(where.Bound()));
+    while (true) {
+        auto more = stmt.Step();
+        if (!more) return Wrap("erro ao consultar fluxo", more.error());
+        if (!*more) return Ok();
+        auto row = ReadListingRow(stmt.CurrentRow());
+        if (!row) return Wrap("erro scan fluxo", row.error());
+        items.push_back(std::move(*row));
+    }
+}
+
+}  // namespace
+
+WhereClause FluxoRepository::buildWhereClause(bool saldoAnterior, const FiltrosFluxo& filtros,
+                                              const SessionUser& user) {
+    return BuildWhere(saldoAnterior, filtros, user);
+}
+
+WhereClause FluxoRepository::BuildWhereForReports(const FiltrosFluxo& filtros, const SessionUser& user) {
+    return BuildWhere(false, filtros, user);
+}
+
+Totais FluxoRepository::getSaldoAnterior(const FiltrosFluxo& filtros, const SessionUser& user) {
+    auto lease = holder_.Use();
+    auto conn = lease->Acquire();
+    if (!conn) return Totais{};
+    return SaldoAnteriorOn(**conn, filtros, user);
+}
+
+double FluxoRepository::getSaldoAnteriorOffset(int64_t offset, const std::string& orderBy,
+                                               const FiltrosFluxo& filtros, const SessionUser& user) {
+    auto lease = holder_.Use();
+    auto conn = lease->Acquire();
+    if (!conn) return 0;
+    return SaldoOffsetOn(**conn, offset, orderBy, filtros, user);
+}
+
+Expected<FluxoPage> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, const SessionUser& user) {
+    auto lease = holder_.Use();
+    auto pooled = lease->Acquire();
+    if (!pooled) return Wrap("erro ao consultar fluxo", pooled.error());
+    db::Connection& conn = **pooled;
+
+    const int64_t page = std::max<int64_t>(1, filtros.Pagina);
+    const auto where = BuildWhere(false, filtros, user);
+    FluxoPage out;
+    FillListingTotals(conn, where, page, out.Totais);
+
+    double carried = 0;
+    if (!filtros.PeriodoMovIni.empty()) {
+        out.SaldoAnterior = SaldoAnteriorOn(conn, filtros, user);
+        if (filtros.SaldoAnterior) carried = out.SaldoAnterior.Saldo;
+    }
+
+    const std::string orderBy = BuildOrderBy(filtros.SortCols);
+    const int64_t offset = PageOffset(page);
+    out.Totais.SaldoInicial = carried + SaldoOffsetOn(conn, offset, orderBy, filtros, user);
+    out.Totais.SaldoFinal = carried + out.Totais.Entradas - out.Totais.Saidas;
+
+    out.QuerySQL = ListingSelectFrom() + where.WherePart() + " ORDER BY " + orderBy;
+    if (filtros.SaldoAnterior && !filtros.PeriodoMovIni.empty() && page == 1)
+        out.Items.push_back(PreviousBalanceRow(filtros.PeriodoMovIni, carried));
+
+    std::string sql = out.QuerySQL + " LIMIT " + std::to_string(kFluxoPageSize) + " OFFSET " + std::to_string(offset);
+    if (auto st = ReadPage(conn, sql, where, out.Items); !st) return st.error();
+    return out;
+}
+
+}  // namespace orlix::repository

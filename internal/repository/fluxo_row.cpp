@@ -1,0 +1,113 @@
+#include "internal/repository/fluxo_row.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace orlix::repository {
+namespace {
+
+using models::Fluxo;
+
+// Numeric columns of old files can hold texts; a text that is a number reads
+// as that number, any other text makes the row unreadable.
+Expected<double> RealAt(const db::Row& row, int i) {
+    auto cell = row.Value(i);
+    switch (cell.type) {
+        case db::Cell::Type::Null: return 0.0;
+        case db::Cell::Type::Integer: return static_cast<double>(cell.integer);
+        case db::Cell::Type::Real: return cell.real;
+        default: break;
+    }
+    double v = 0;
+    const char* b = cell.text.data();
+    const char* e = b + cell.text.size();
+    auto [p, ec] = std::from_chars(b, e, v);
+    if (ec != std::errc() || p != e)
+        return Error("converting \"" + cell.text + "\" of column " + std::string(row.Name(i)) + " to a number");
+    return v;
+}
+
+Expected<int64_t> IntAt(const db::Row& row, int i) {
+    auto cell = row.Value(i);
+    switch (cell.type) {
+        case db::Cell::Type::Null: return int64_t{0};
+        case db::Cell::Type::Integer: return cell.integer;
+        default: break;
+    }
+    if (cell.type == db::Cell::Type::Real && cell.real == std::trunc(cell.real)) return static_cast<int64_t>(cell.real);
+    int64_t v = 0;
+    const char* b = cell.text.data();
+    const char* e = b + cell.text.size();
+    auto [p, ec] = std::from_chars(b, e, v);
+    if (cell.type != db::Cell::Type::Text || ec != std::errc() || p != e)
+        return Error("converting \"" + row.Text(i) + "\" of column " + std::string(row.Name(i)) + " to an integer");
+    return v;
+}
+
+constexpr const char* kTableColumns =
+    "f.codigofluxo, COALESCE(f.codigocontas, 0) as codigocontas, f.datamovimento, "
+    "COALESCE(f.numerodocumento, '') as numerodocumento, COALESCE(f.historico, '') as historico, "
+    "COALESCE(f.codigoplanodecontas, 0) as codigoplanodecontas, COALESCE(f.valorentrada, 0) as valorentrada, "
+    "COALESCE(f.valorsaida, 0) as valorsaida, f.dataocorrencia, f.datacadastro, "
+    "COALESCE(f.confirmacao, 0) as confirmacao, f.observacao, f.usuario, f.dataatualizacao, f.datainclusao, "
+    "COALESCE(f.excluido, '0') as excluido, f.conta";
+
+Status ReadTableColumns(const db::Row& row, Fluxo& f) {
+    f.CodigoFluxo = TRY(IntAt(row, 0));
+    f.CodigoContas = TRY(IntAt(row, 1));
+    f.DataMovimento = row.Text(2);
+    f.NumeroDocumento = row.Text(3);
+    f.Historico = row.Text(4);
+    f.CodigoPlanoContas = TRY(IntAt(row, 5));
+    f.ValorEntrada = TRY(RealAt(row, 6));
+    f.ValorSaida = TRY(RealAt(row, 7));
+    f.DataOcorrencia = row.Text(8);
+    f.DataCadastro = row.Text(9);
+    f.Confirmacao = TRY(IntAt(row, 10));
+    f.Observacao = row.Text(11);
+    f.Usuario = row.Text(12);
+    f.DataAtualizacao = row.Text(13);
+    f.DataInclusao = row.Text(14);
+    f.Excluido = row.Text(15);
+    f.Conta = row.Text(16);
+    return Ok();
+}
+
+}  // namespace
+
+const std::string& TableColumnsSelect() {
+    static const std::string sql = std::string("SELECT ") + kTableColumns + " FROM fluxo f";
+    return sql;
+}
+
+const std::string& ListingSelectFrom() {
+    static const std::string sql = std::string("SELECT ") + kTableColumns +
+                                   ", COALESCE(p.Descricao, '') as descricao_plano, "
+                                   "COALESCE(p.CorFundo, '#ffffff') as cor_fundo_plano, "
+                                   "COALESCE(p.Mnemonico, '') as mnemonico_plano, "
+                                   "COALESCE(c.descricao, '') as descricao_conta "
+                                   "FROM fluxo f "
+                                   "LEFT JOIN planodecontas p ON f.codigoplanodecontas = p.CodigoPlanoDeContas "
+                                   "LEFT JOIN contas c ON f.codigocontas = c.codigocontas";
+    return sql;
+}
+
+Expected<Fluxo> ReadTableRow(const db::Row& row) {
+    Fluxo f;
+    TRY(ReadTableColumns(row, f));
+    return f;
+}
+
+Expected<Fluxo> ReadListingRow(const db::Row& row) {
+    Fluxo f;
+    TRY(ReadTableColumns(row, f));
+    f.DescricaoPlano = row.Text(17);
+    f.CorFundoPlano = row.Text(18);
+    f.MnemonicoPlano = row.Text(19);
+    f.Cont = f.MnemonicoPlano;
+    f.DescricaoConta = row.Text(20);
+    f.CaixaNome = f.DescricaoConta;
+    return f;
+}
+
+}  // namespace orlix::repository

@@ -1,0 +1,72 @@
+#include "internal/repository/fluxo_sort.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+namespace orlix::repository {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kSortKeys = {{
+    {"caixa_nome", "c.descricao"},
+    {"cont", "p.Mnemonico"},
+    {"f.datamovimento", "f.datamovimento"},
+    {"f.numerodocumento", "f.numerodocumento"},
+    {"f.historico", "f.historico"},
+    {"f.valorentrada", "f.valorentrada"},
+    {"f.valorsaida", "f.valorsaida"},
+    {"f.dataocorrencia", "f.dataocorrencia"},
+    {"f.confirmacao", "f.confirmacao"},
+    {"f.codigofluxo", "f.codigofluxo"},
+    {"f.usuario", "f.usuario"},
+    {"f.datacadastro", "f.datacadastro"},
+    {"f.dataatualizacao", "f.dataatualizacao"},
+}};
+
+std::vector<std::string_view> Split(std::string_view s, char sep) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (true) {
+        size_t at = s.find(sep, start);
+        parts.push_back(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        if (at == std::string_view::npos) return parts;
+        start = at + 1;
+    }
+}
+
+std::string Upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// "column DIR" for an accepted item, "" otherwise.
+std::string OrderItem(std::string_view item) {
+    size_t last = item.rfind('_');
+    if (last == std::string_view::npos) return {};
+    std::string dir = Upper(item.substr(last + 1));
+    if (dir != "ASC" && dir != "DESC") return {};
+    std::string_view key = item.substr(0, last);
+    auto it = std::find_if(kSortKeys.begin(), kSortKeys.end(), [&](const auto& k) { return k.first == key; });
+    if (it == kSortKeys.end()) return {};
+    return std::string(it->second) + " " + dir;
+}
+
+}  // namespace
+
+std::string BuildOrderBy(std::string_view sortCols) {
+    std::string order;
+    if (!sortCols.empty()) {
+        for (auto item : Split(sortCols, ',')) {
+            std::string accepted = OrderItem(item);
+            if (accepted.empty()) continue;
+            if (!order.empty()) order += ", ";
+            order += accepted;
+        }
+    }
+    return order.empty() ? std::string(kDefaultOrder) : order;
+}
+
+}  // namespace orlix::repository

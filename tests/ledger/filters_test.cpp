@@ -1,0 +1,201 @@
+// The builder's condition texts are the contract every ledger reader shares,
+// so they are asserted literally here.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "internal/repository/fluxo_repository.h"
+#include "internal/repository/fluxo_sort.h"
+#include "tests/ledger/ledger_fixture.h"
+
+namespace orlix::ledgertest {
+namespace {
+
+using models::FiltrosFluxo;
+using repository::FluxoRepository;
+using Strings = std::vector<std::string>;
+
+const std::string kLive = "(f.excluido = 0 OR f.excluido = '0' OR f.excluido = 'N' OR f.excluido IS NULL)";
+const std::string kDeleted = "(f.excluido = 1 OR f.excluido = '1' OR f.excluido = 'S')";
+const std::string kReserved =
+    "(f.codigocontas IS NULL OR f.codigocontas IN (SELECT codigocontas FROM contas WHERE administrador IS NULL OR "
+    "administrador = 0))";
+
+struct BuilderCase {
+    const char* name;
+    bool saldoAnterior;
+    models::SessionUser user;
+    std::function<void(FiltrosFluxo&)> set;
+    Strings conditions;
+    Strings args;
+};
+
+TEST(Builder, ConditionsAndArgumentsFollowTheFixedOrder) {
+    const BuilderCase cases[] = {
+        {"empty filter, admin", false, Admin(), [](FiltrosFluxo&) {}, {kLive}, {}},
+        {"empty filter, ordinary user", false, Ordinary(), [](FiltrosFluxo&) {}, {kLive, kReserved}, {}},
+        {"admin shows deleted: no condition at all", false, Admin(), [](FiltrosFluxo& f) { f.MostrarExcluidos = true; },
+         {}, {}},
+        {"ordinary user shows deleted: live or own deleted", false, Ordinary(),
+         [](FiltrosFluxo& f) { f.MostrarExcluidos = true; },
+         {"(" + kLive + " OR (" + kDeleted + " AND (f.usuario = ? OR f.usuario = ?)))", kReserved},
+         {"ana", "Ana Lima"}},
+        {"admin only deleted", false, Admin(), [](FiltrosFluxo& f) { f.SomenteExcluidos = true; }, {kDeleted}, {}},
+        {"ordinary user only deleted", false, Ordinary(), [](FiltrosFluxo& f) { f.SomenteExcluidos = true; },
+         {"(" + kDeleted + " AND (f.usuario = ? OR f.usuario = ?))", kReserved}, {"ana", "Ana Lima"}},
+        {"empty login owns as sistema", false, Ordinary("", "Sem Login"),
+         [](FiltrosFluxo& f) { f.SomenteExcluidos = true; },
+         {"(" + kDeleted + " AND (f.usuario = ? OR f.usuario = ?))", kReserved}, {"sistema", "Sem Login"}},
+        {"both deleted flags act as only deleted", false, Admin(),
+         [](FiltrosFluxo& f) { f.SomenteExcluidos = f.MostrarExcluidos = true; }, {kDeleted}, {}},
+        {"'Admin' is an ordinary profile", false, {1, "X", "x", "Admin", "pt"}, [](FiltrosFluxo&) {},
+         {kLive, kReserved}, {}},
+        {"document and history, wildcards passed through", false, Admin(),
+         [](FiltrosFluxo& f) {
+             f.Documento = "10%_";
+             f.Historico = "luz";
+         },
+         {kLive, "f.numerodocumento LIKE ?", "f.historico LIKE ?"}, {"%10%_%", "%luz%"}},
+        {"not-like searches keep NULLs", false, Admin(),
+         [](FiltrosFluxo& f) {
+             f.Documento = "NF";
+             f.DocumentoNotLike = true;
+             f.Historico = "x";
+             f.HistoricoNotLike = true;
+         },
+         {kLive, "(f.numerodocumento NOT LIKE ? OR f.numerodocumento IS NULL)",
+          "(f.historico NOT LIKE ? OR f.historico IS NULL)"},
+         {"%NF%", "%x%"}},
+        {"texts are not trimmed", false, Admin(), [](FiltrosFluxo& f) { f.Historico = " a "; },
+         {kLive, "f.historico LIKE ?"}, {"% a %"}},
+        {"baixados", false, Admin(), [](FiltrosFluxo& f) { f.Situacao = "baixados"; }, {kLive, "f.confirmacao = 1"},
+         {}},
+        {"abertos", false, Admin(), [](FiltrosFluxo& f) { f.Situacao = "abertos"; },
+         {kLive, "(f.confirmacao = 0 OR f.confirmacao IS NULL)"}, {}},
+        {"todos", false, Admin(), [](FiltrosFluxo& f) { f.Situacao = "todos"; }, {kLive}, {}},
+        {"BAIXADOS in capitals", false, Admin(), [](FiltrosFluxo& f) { f.Situacao = "BAIXADOS"; }, {kLive}, {}},
+        {"all eight range bounds in order", false, Admin(),
+         [](FiltrosFluxo& f) {
+             f.PeriodoMovIni = "2024-01-01";
+             f.PeriodoMovFim = "2024-01-31";
+             f.PeriodoCadIni = "2024-02-01";
+             f.PeriodoCadFim = "2024-02-29";
+             f.PeriodoOcoIni = "2024-03-01";
+             f.PeriodoOcoFim = "2024-03-31";
+             f.PeriodoAtuIni = "2024-04-01";
+             f.PeriodoAtuFim = "bad";
+         },
+         {kLive, "f.datamovimento >= ?", "f.datamovimento <= ?", "f.datacadastro >= ?", "f.datacadastro <= ?",
+          "f.dataocorrencia >= ?", "f.dataocorrencia <= ?", "f.dataatualizacao >= ?", "f.dataatualizacao <= ?"},
+         {"2024-01-01 00:00:00", "2024-01-31 23:59:59", "2024-02-01 00:00:00", "2024-02-29 23:59:59",
+          "2024-03-01 00:00:00", "2024-03-31 23:59:59", "2024-04-01 00:00:00", "bad 23:59:59"}},
+        {"boxes and chart lines as text marks", false, Admin(),
+         [](FiltrosFluxo& f) {
+             f.Caixas = {"1", "3"};
+             f.PlanosContas = {"x"};
+         },
+         {kLive, "f.codigocontas IN (?,?)", "f.codigoplanodecontas IN (?)"}, {"1", "3", "x"}},
+        {"shortcuts in order", false, Admin(),
+         [](FiltrosFluxo& f) { f.AtalhoHoje = f.AtalhoSemana = f.AtalhoMes = f.CadastradoHoje = true; },
+         {kLive, "DATE(f.datamovimento) = DATE('now')", "DATE(f.datamovimento) >= DATE('now', '-7 days')",
+          "strftime('%Y-%m', f.datamovimento) = strftime('%Y-%m', 'now')", "DATE(f.datacadastro) = DATE('now')"},
+         {}},
+        {"everything at once, ordinary user", false, Ordinary(),
+         [](FiltrosFluxo& f) {
+             f.MostrarExcluidos = true;
+             f.Documento = "d";
+             f.Historico = "h";
+             f.Situacao = "abertos";
+             f.PeriodoMovFim = "2024-01-31";
+             f.Caixas = {"2"};
+             f.PlanosContas = {"5"};
+             f.AtalhoMes = true;
+         },
+         {"(" + kLive + " OR (" + kDeleted + " AND (f.usuario = ? OR f.usuario = ?)))", kReserved,
+          "f.numerodocumento LIKE ?", "f.historico LIKE ?", "(f.confirmacao = 0 OR f.confirmacao IS NULL)",
+          "f.datamovimento <= ?", "f.codigocontas IN (?)", "f.codigoplanodecontas IN (?)",
+          "strftime('%Y-%m', f.datamovimento) = strftime('%Y-%m', 'now')"},
+         {"ana", "Ana Lima", "%d%", "%h%", "2024-01-31 23:59:59", "2", "5"}},
+        // Previous-balance mode.
+        {"previous balance: live only, day before the start", true, Admin(),
+         [](FiltrosFluxo& f) {
+             f.SomenteExcluidos = true;
+             f.PeriodoMovIni = "2024-01-01";
+             f.PeriodoMovFim = "2024-01-31";
+             f.PeriodoCadIni = "2024-01-01";
+             f.AtalhoHoje = true;
+         },
+         {kLive, "f.datamovimento <= ?"}, {"2023-12-31 23:59:59"}},
+        {"previous balance across a leap day", true, Admin(), [](FiltrosFluxo& f) { f.PeriodoMovIni = "2024-03-01"; },
+         {kLive, "f.datamovimento <= ?"}, {"2024-02-29 23:59:59"}},
+        {"previous balance in a common year", true, Admin(), [](FiltrosFluxo& f) { f.PeriodoMovIni = "2023-03-01"; },
+         {kLive, "f.datamovimento <= ?"}, {"2023-02-28 23:59:59"}},
+        {"previous balance keeps the other filters, ordinary user", true, Ordinary(),
+         [](FiltrosFluxo& f) {
+             f.MostrarExcluidos = true;
+             f.Historico = "h";
+             f.Situacao = "baixados";
+             f.PeriodoMovIni = "2024-05-10";
+             f.Caixas = {"7"};
+         },
+         {kLive, kReserved, "f.historico LIKE ?", "f.confirmacao = 1", "f.datamovimento <= ?", "f.codigocontas IN (?)"},
+         {"%h%", "2024-05-09 23:59:59", "7"}},
+        {"previous balance without a start date", true, Admin(), [](FiltrosFluxo&) {}, {kLive, "1 = 0"}, {}},
+        {"previous balance with a day/month/year start", true, Admin(),
+         [](FiltrosFluxo& f) { f.PeriodoMovIni = "01/03/2024"; }, {kLive, "1 = 0"}, {}},
+        {"previous balance with an impossible date", true, Admin(),
+         [](FiltrosFluxo& f) { f.PeriodoMovIni = "2023-02-29"; }, {kLive, "1 = 0"}, {}},
+        {"previous balance with a one-digit month", true, Admin(), [](FiltrosFluxo& f) { f.PeriodoMovIni = "2024-3-01"; },
+         {kLive, "1 = 0"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FiltrosFluxo f;
+        c.set(f);
+        auto w = FluxoRepository::buildWhereClause(c.saldoAnterior, f, c.user);
+        EXPECT_EQ(w.Conditions, c.conditions);
+        EXPECT_EQ(w.Args, c.args);
+        std::string joined;
+        for (size_t i = 0; i < c.conditions.size(); ++i) joined += (i ? " AND " : "") + c.conditions[i];
+        EXPECT_EQ(w.Joined, joined);
+        EXPECT_EQ(w.WherePart(), joined.empty() ? "" : " WHERE " + joined);
+        size_t marks = std::count(joined.begin(), joined.end(), '?');
+        EXPECT_EQ(marks, w.Args.size());
+        if (!c.saldoAnterior) {
+            auto r = FluxoRepository::BuildWhereForReports(f, c.user);
+            EXPECT_EQ(r.Conditions, w.Conditions);
+            EXPECT_EQ(r.Args, w.Args);
+        }
+    }
+}
+
+TEST(Builder, YearBoundaryOfThePreviousDay) {
+    EXPECT_EQ(repository::DayBeforeEnd("2024-01-01"), "2023-12-31 23:59:59");
+    EXPECT_EQ(repository::DayBeforeEnd("2000-03-01"), "2000-02-29 23:59:59");
+    EXPECT_EQ(repository::DayBeforeEnd("1900-03-01"), "1900-02-28 23:59:59");
+    EXPECT_EQ(repository::DayBeforeEnd("2024-05-10 "), "");
+}
+
+TEST(SortOrder, OnlyWhitelistedKeysReachTheSql) {
+    struct Case {
+        const char* sortCols;
+        const char* orderBy;
+    } cases[] = {
+        {"", "f.datamovimento ASC, f.codigofluxo ASC"},
+        {"f.valorsaida_DESC,caixa_nome_asc", "f.valorsaida DESC, c.descricao ASC"},
+        {"cont_ASC", "p.Mnemonico ASC"},
+        {"f.historico_ASC;DROP TABLE fluxo", "f.datamovimento ASC, f.codigofluxo ASC"},
+        {"f.historico", "f.datamovimento ASC, f.codigofluxo ASC"},
+        {"valorsaida_ASC,f.usuario_Desc", "f.usuario DESC"},
+        {"(SELECT 1)_ASC", "f.datamovimento ASC, f.codigofluxo ASC"},
+        {"f.codigofluxo_DESC,,f.datacadastro_ASC", "f.codigofluxo DESC, f.datacadastro ASC"},
+        {"f.datamovimento_ASC", "f.datamovimento ASC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sortCols);
+        EXPECT_EQ(repository::BuildOrderBy(c.sortCols), c.orderBy);
+    }
+}
+
+}  // namespace
+}  // namespace orlix::ledgertest
