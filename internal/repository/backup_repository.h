@@ -1,17 +1,114 @@
 #pragma once
+// The backup store and the database maintenance tools: backups, restore,
+// diagnostics, optimisation, lock clearing and the emergency rebuild.
+//
+// Every operation that replaces the database file (restore, rebuild, lock
+// clearing) takes the holder's exclusive hold before its safety backup and
+// keeps it until the new handle is in place, so no entry can be acknowledged
+// in between and end up in neither the safety copy nor the new file.
+#include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "internal/core/expected.h"
 #include "internal/db/holder.h"
 #include "internal/models/records.h"
 
 namespace orlix::repository {
 
+struct CreatedBackup {
+    std::string Nome;  // file name, without folder
+    int64_t Tamanho = 0;
+};
+
+struct DiagnosticsData {
+    std::string Integrity = "failed";
+    std::string Quick = "failed";
+    int64_t FkErrorsCount = 0;
+    bool IsWritable = false;
+    std::string SizeFormatted = "0 B";
+    std::vector<std::string> LockFiles;
+    std::map<std::string, int64_t> TableCounts;
+    bool IsHealthy = false;
+    std::string TamanhoDbAtual = "0 B";
+    std::string DbLastModified = "-";
+};
+
+struct OptimizeResult {
+    int64_t TamanhoAntes = 0;
+    int64_t TamanhoDepois = 0;
+    std::string Backup;
+};
+
+struct ClearLocksResult {
+    std::vector<std::string> Removidos;
+    std::string Backup;
+};
+
+// Rows of one table before and after the rebuild. LinhasOrigem is -1 when
+// the live table could not even be counted.
+struct TableCopy {
+    std::string Tabela;
+    int64_t LinhasOrigem = 0;
+    int64_t LinhasCopiadas = 0;
+    bool PerdeuLinhas() const { return LinhasOrigem < 0 || LinhasCopiadas < LinhasOrigem; }
+};
+
+struct RebuildResult {
+    std::string Backup;
+    std::vector<TableCopy> Tabelas;
+    // "fluxo (10 de 12 linhas)", one per table that lost rows; empty when
+    // every row of every table was copied.
+    std::vector<std::string> TabelasComPerda() const;
+};
+
+// The file-name markers of safety copies, including hand-made ones.
+bool IsSafetyBackupName(const std::string& name);
+
 class BackupRepository {
 public:
-    BackupRepository(db::Holder& holder, std::string dbPath, std::string dataDir)
-        : holder_(holder), dbPath_(std::move(dbPath)), dataDir_(std::move(dataDir)) {}
+    BackupRepository(db::Holder& holder, std::string dbPath, std::string dataDir);
+
+    // The configured folder, or the default one (created) when none is set.
+    std::string GetBackupFolder();
+    Status SetBackupFolder(const std::string& folder);
+    // Absolute "<data directory>/backups".
+    std::string DefaultBackupFolder() const;
+
+    Expected<std::vector<models::BackupFile>> ListBackupsInFolder(const std::string& folder, const std::string& lang);
+    Expected<CreatedBackup> CreateBackupInFolder(const std::string& folder);
+    Expected<CreatedBackup> CreateSafetyBackup(const std::string& folder, const std::string& tag);
+    // For callers that already hold the holder's exclusive hold on this thread.
+    Expected<CreatedBackup> CreateSafetyBackupHeld(const std::string& folder, const std::string& tag);
+    Status DeleteBackup(const std::string& folder, const std::string& name);
+
+    // Returns the safety backup's file name.
+    Expected<std::string> RestoreBackupFile(const std::string& folder, const std::string& name);
+
+    DiagnosticsData GetDiagnostics(const std::string& lang);
+    Expected<OptimizeResult> OptimizeDatabase(const std::string& folder);
+    Expected<ClearLocksResult> ClearLocks(const std::string& folder);
+    Expected<RebuildResult> RebuildDatabase(const std::string& folder);
+
+    const std::string& DbPath() const { return dbPath_; }
 
 private:
+    enum class Hold { Shared, Exclusive };
+    std::string ResolveFolder(const std::string& folder);
+    Expected<CreatedBackup> WriteBackup(const std::string& folder, const std::string& stem, bool safety, Hold hold);
+    Status RawCopyInto(const std::string& tmp, bool safety, Hold hold);
+
+    // The replacement of the live file, under the exclusive hold.
+    Status CloseLive(db::Holder::Exclusive& ex);
+    Status PutInPlace(const std::string& source, bool sourceIsScratch);
+    Status Reopen(db::Holder::Exclusive& ex);
+    Status SwapIn(db::Holder::Exclusive& ex, const std::string& source, bool sourceIsScratch);
+    // Returns to the safety copy after a failed replacement; best effort.
+    void ReturnToSafetyCopy(db::Holder::Exclusive& ex, const std::string& safetyPath);
+
+    Expected<std::vector<TableCopy>> CopyTablesInto(const std::string& scratch);
+
     db::Holder& holder_;
     std::string dbPath_;
     std::string dataDir_;

@@ -1,0 +1,85 @@
+// Health figures of the live database for the repair tab.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "internal/i18n/format.h"
+#include "internal/repository/backup_files.h"
+#include "internal/repository/backup_repository.h"
+
+namespace orlix::repository {
+
+namespace {
+
+std::string FirstRow(db::Database& db, const char* sql, const std::string& fallback) {
+    std::string first = fallback;
+    bool seen = false;
+    auto st = db.Query(sql, {}, [&](const db::Row& row) -> Status {
+        if (!seen) first = row.Text(0);
+        seen = true;
+        return Ok();
+    });
+    return st ? first : fallback;
+}
+
+bool EqualsOk(const std::string& s) {
+    return s.size() == 2 && std::tolower(static_cast<unsigned char>(s[0])) == 'o' &&
+           std::tolower(static_cast<unsigned char>(s[1])) == 'k';
+}
+
+std::string Quoted(const std::string& name) {
+    std::string q = "\"";
+    for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+}
+
+void ReadDatabaseFigures(db::Database& db, DiagnosticsData& d) {
+    if (db.IsClosed()) return;
+    d.Integrity = FirstRow(db, "PRAGMA integrity_check;", "failed");
+    d.Quick = FirstRow(db, "PRAGMA quick_check;", "failed");
+    int64_t fk = 0;
+    if (db.Query("PRAGMA foreign_key_check;", {}, [&](const db::Row&) -> Status {
+            ++fk;
+            return Ok();
+        }))
+        d.FkErrorsCount = fk;
+    std::vector<std::string> tables;
+    (void)db.Query("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name;", {},
+                   [&](const db::Row& row) -> Status {
+                       tables.push_back(row.Text(0));
+                       return Ok();
+                   });
+    for (const auto& t : tables) {
+        if (t == "planosubcontas") continue;
+        auto n = db.QueryInt("SELECT COUNT(*) FROM " + Quoted(t));
+        d.TableCounts[t] = n ? *n : 0;
+    }
+}
+
+}  // namespace
+
+DiagnosticsData BackupRepository::GetDiagnostics(const std::string& lang) {
+    DiagnosticsData d;
+    {
+        auto lease = holder_.Use();
+        ReadDatabaseFigures(lease.db(), d);
+    }
+    const int64_t size = files::FileSize(dbPath_);
+    if (size >= 0) {
+        d.SizeFormatted = files::SizeText(size);
+        d.DbLastModified = i18n::FormatDate(lang, files::FileModTime(dbPath_).local, true);
+        // Opening and closing the file would drop this process's SQLite locks
+        // on it (POSIX locks belong to the process), so the kernel is asked.
+        d.IsWritable = ::access(dbPath_.c_str(), W_OK) == 0;
+    }
+    d.TamanhoDbAtual = d.SizeFormatted;
+    for (const auto& side : files::SideFiles(dbPath_)) {
+        const int64_t n = files::FileSize(side);
+        if (n >= 0) d.LockFiles.push_back(files::BaseName(side) + " (" + std::to_string(n) + " B)");
+    }
+    d.IsHealthy = EqualsOk(d.Integrity) && EqualsOk(d.Quick) && d.FkErrorsCount == 0 && d.IsWritable;
+    return d;
+}
+
+}  // namespace orlix::repository

@@ -1,0 +1,81 @@
+// Restore of a backup file over the live database.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "internal/repository/backup_files.h"
+#include "internal/repository/backup_repository.h"
+
+namespace orlix::repository {
+
+namespace {
+
+std::string FirstRowText(db::Database& db, const char* sql) {
+    std::string first;
+    bool seen = false;
+    auto st = db.Query(sql, {}, [&](const db::Row& row) -> Status {
+        if (!seen) first = row.Text(0);
+        seen = true;
+        return Ok();
+    });
+    if (!st) return st.error().message;
+    return first;
+}
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+}  // namespace
+
+Expected<std::string> BackupRepository::RestoreBackupFile(const std::string& folder, const std::string& name) {
+    const std::string dir = ResolveFolder(folder);
+    const std::string base = files::BaseName(name);
+    const std::string source = files::Join(dir, base);
+    if (base.empty() || !files::IsRegularFile(source)) return Error("arquivo de backup não encontrado: " + base);
+
+    // From before the safety copy until the new handle is in place nothing
+    // else runs, so every acknowledged entry is either in the safety copy or
+    // was written to the restored database.
+    auto ex = holder_.LockExclusive();
+    auto safety = WriteBackup(dir, files::TimeStampNow() + "_orlix_auto_antes_restauracao", true, Hold::Exclusive);
+    if (!safety) return Wrap("falha ao criar backup de segurança obrigatório", safety.error());
+    const std::string safetyPath = files::Join(dir, safety->Nome);
+
+    // The chosen file is copied next to the database before the live handle is
+    // touched: a file that cannot be read changes nothing at all. The log is
+    // folded in first in case the chosen file is the live one itself.
+    (void)ex.db().Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    const std::string staged = files::TempName(files::DirName(dbPath_), "orlix_restore");
+    files::CopyFailure failure;
+    if (auto copied = files::CopyFile(source, staged, &failure); !copied) {
+        ::unlink(staged.c_str());
+        if (failure.reading) return Wrap("falha ao ler arquivo de backup escolhido", failure.cause);
+        return Wrap("falha ao sobrescrever orlix.sqlite", failure.cause);
+    }
+
+    if (auto st = CloseLive(ex); !st) {
+        ::unlink(staged.c_str());
+        (void)Reopen(ex);
+        return Wrap("falha ao sobrescrever orlix.sqlite", st.error());
+    }
+    if (auto st = PutInPlace(staged, true); !st) {
+        ::unlink(staged.c_str());
+        (void)Reopen(ex);
+        return Wrap("falha ao sobrescrever orlix.sqlite", st.error());
+    }
+    if (auto st = Reopen(ex); !st) {
+        ReturnToSafetyCopy(ex, safetyPath);
+        return Wrap("falha ao abrir banco restaurado", st.error());
+    }
+
+    std::string check = FirstRowText(ex.db(), "PRAGMA integrity_check;");
+    if (Lower(check) == "ok") return safety->Nome;
+    ReturnToSafetyCopy(ex, safetyPath);
+    return Error("o teste de integridade falhou: " + check +
+                 ". A restauração foi cancelada e os dados anteriores foram mantidos.");
+}
+
+}  // namespace orlix::repository
