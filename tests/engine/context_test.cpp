@@ -105,6 +105,10 @@ TEST(ContextTest, BranchesThatRejoin) {
          "<p class=\"a b\" title=\"&#39;\">"},
         {"array built in a loop", "<script>var a = [{{range .L}}{{.}},{{end}}]; var v = {{.V}};</script>", "x",
          "<script>var a = []; var v = \"x\";</script>"},
+        {"url branches in different parts", "<a href=\"{{if .On}}/a{{else}}/b?x=1{{end}}{{.V}}\">", "javascript:x/y",
+         "<a href=\"/ajavascript%3Ax%2Fy\">"},
+        {"url branches then query", "<a href=\"{{if .On}}{{.V}}{{else}}#{{end}}?q={{.V}}\">", "a b",
+         "<a href=\"a%20b?q=a%20b\">"},
         {"branches in a script", "<script>var x = {{if .On}}1{{else}}{{.V}}{{end}};</script>", "x",
          "<script>var x = 1;</script>"},
     });

@@ -96,6 +96,13 @@ std::optional<Context> Join(const Context& a, const Context& b) {
         sameJs.jsCtx = JsCtx::Unknown;
         return sameJs;
     }
+    // A URL after different branches: which part it is in is unknown.
+    Context sameUrl = a;
+    sameUrl.urlPart = b.urlPart;
+    if (a.state == State::Url && sameUrl == b) {
+        sameUrl.urlPart = UrlPart::Unknown;
+        return sameUrl;
+    }
     // "<input {{if .C}}checked{{end}}>": one branch ends inside an attribute
     // name, the other in the tag; both are followed by the same tag text.
     Context na = Nudge(a), nb = Nudge(b);

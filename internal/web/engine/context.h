@@ -36,7 +36,8 @@ enum class State : uint8_t {
 // How the current attribute value ends.
 enum class Delim : uint8_t { None, DoubleQuote, SingleQuote, SpaceOrTagEnd };
 
-enum class UrlPart : uint8_t { None, PreQuery, QueryOrFrag };
+// Unknown: branches ended in different parts of the URL.
+enum class UrlPart : uint8_t { None, PreQuery, QueryOrFrag, Unknown };
 
 // Whether a "/" in script code starts a regular expression or divides.
 enum class JsCtx : uint8_t { Regexp, DivOp, Unknown };

@@ -19,7 +19,10 @@ Escaper EscaperFor(const Context& c) {
             switch (c.urlPart) {
                 case UrlPart::None: return Escaper::UrlStart;
                 case UrlPart::PreQuery: return Escaper::UrlPath;
-                case UrlPart::QueryOrFrag: return Escaper::UrlQuery;
+                // Query escaping is safe in every part of a URL: it also
+                // encodes the ":" a scheme would need.
+                case UrlPart::QueryOrFrag:
+                case UrlPart::Unknown: return Escaper::UrlQuery;
             }
             break;
         case State::Js: return Escaper::JsValue;
