@@ -3,6 +3,9 @@
 // are set by A1 reference, and the result is saved as a new file. Everything
 // the calls below do not touch (styles, formulas, drawings, other parts) is
 // kept as the template has it.
+//
+// A Workbook belongs to one thread at a time: even the const calls parse
+// parts on first use and cache them.
 #include <memory>
 #include <optional>
 #include <string>

@@ -3,8 +3,6 @@
 // opened, and that new workbooks are files a spreadsheet program accepts.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -56,32 +54,75 @@ double NumberAt(const Grid& grid, const char* a1) {
     return std::strtod(shown.c_str(), nullptr);
 }
 
-// The first sheet as LibreOffice computes it, through a CSV conversion with a
-// private profile so that parallel runs do not share one.
-Grid ComputedFirstSheet(const Workbook& workbook, const testing::TempDir& dir, const std::string& stem) {
-    std::string xlsx = dir.path() + "/" + stem + ".xlsx";
-    EXPECT_TRUE(workbook.SaveFile(xlsx));
-    std::string command = "soffice -env:UserInstallation=file://" + dir.path() + "/profile" +
-                          " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1'" +
-                          " --outdir '" + dir.path() + "' '" + xlsx + "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream csv(dir.path() + "/" + stem + ".csv");
-    EXPECT_TRUE(csv.good()) << "no CSV produced by: " << command;
-    std::stringstream text;
-    text << csv.rdbuf();
-    return ParseCsv(text.str());
+Workbook ChangedTurnoverTemplate() {
+    Workbook workbook = testing::OpenTemplate("programacao.xlsx");
+    EXPECT_TRUE(workbook.SetText("ABA 001", "C4", "01/01/2026"));
+    EXPECT_TRUE(workbook.SetNumber("ABA 001", "E7", 100));
+    EXPECT_TRUE(workbook.SetNumber("ABA 001", "E8", 30));
+    EXPECT_TRUE(workbook.SetNumber("ABA 001", "E12", 50));
+    EXPECT_TRUE(workbook.SetNumber("ABA 001", "E11", 5));
+    return workbook;
 }
 
-TEST(LibreOfficeRecalc, ChangedTemplateFormulasRecomputeOnOpening) {
-    testing::TempDir dir;
-    Workbook workbook = testing::OpenTemplate("programacao.xlsx");
-    ASSERT_TRUE(workbook.SetText("ABA 001", "C4", "01/01/2026"));
-    ASSERT_TRUE(workbook.SetNumber("ABA 001", "E7", 100));
-    ASSERT_TRUE(workbook.SetNumber("ABA 001", "E8", 30));
-    ASSERT_TRUE(workbook.SetNumber("ABA 001", "E12", 50));
-    ASSERT_TRUE(workbook.SetNumber("ABA 001", "E11", 5));
+Workbook ChangedTaxTemplate() {
+    Workbook workbook = testing::OpenTemplate("programacao_4.xlsx");
+    for (auto [ref, value] : {std::pair{"G4", 180.0}, {"G6", 1000.0}, {"G8", 20.0}, {"G10", 400.0}})
+        EXPECT_TRUE(workbook.SetNumber("ABA 001", ref, value)) << ref;
+    return workbook;
+}
 
-    Grid grid = ComputedFirstSheet(workbook, dir, "programacao");
+Workbook NewWorkbook() {
+    Workbook workbook = Workbook::NewEmpty();
+    EXPECT_TRUE(workbook.AddSheet("Sheet1"));
+    EXPECT_TRUE(workbook.SetText("Sheet1", "A1", "Relatório"));
+    EXPECT_TRUE(workbook.SetNumber("Sheet1", "B2", 1234.5));
+    EXPECT_TRUE(workbook.SetText("Sheet1", "C3", "fim"));
+    return workbook;
+}
+
+// Starting LibreOffice costs seconds, so every workbook is converted by one
+// run; its private profile keeps parallel test runs apart.
+class LibreOfficeRecalc : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new testing::TempDir();
+        std::vector<std::pair<std::string, Workbook>> workbooks;
+        workbooks.emplace_back("programacao", ChangedTurnoverTemplate());
+        workbooks.emplace_back("programacao_4", ChangedTaxTemplate());
+        workbooks.emplace_back("novo", NewWorkbook());
+        std::string files;
+        for (const auto& [stem, workbook] : workbooks) {
+            std::string path = dir_->path() + "/" + stem + ".xlsx";
+            EXPECT_TRUE(workbook.SaveFile(path)) << path;
+            files += " '" + path + "'";
+        }
+        std::string command = "soffice -env:UserInstallation=file://" + dir_->path() + "/profile" +
+                              " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1'" +
+                              " --outdir '" + dir_->path() + "'" + files + " >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    // The first sheet of a converted workbook as LibreOffice computed it.
+    static Grid Computed(const std::string& stem) {
+        std::ifstream csv(dir_->path() + "/" + stem + ".csv");
+        EXPECT_TRUE(csv.good()) << "no CSV for " << stem;
+        std::stringstream text;
+        text << csv.rdbuf();
+        return ParseCsv(text.str());
+    }
+
+private:
+    static testing::TempDir* dir_;
+};
+
+testing::TempDir* LibreOfficeRecalc::dir_ = nullptr;
+
+TEST_F(LibreOfficeRecalc, ChangedTemplateFormulasRecomputeOnOpening) {
+    Grid grid = Computed("programacao");
     EXPECT_EQ(NumberAt(grid, "E9"), 70);
     EXPECT_EQ(NumberAt(grid, "E13"), 45);
     EXPECT_EQ(NumberAt(grid, "E15"), 25);
@@ -89,27 +130,15 @@ TEST(LibreOfficeRecalc, ChangedTemplateFormulasRecomputeOnOpening) {
     EXPECT_EQ(At(grid, "B4"), "Data Inicial :");
 }
 
-TEST(LibreOfficeRecalc, TaxTemplateComputesMarginAndShares) {
-    testing::TempDir dir;
-    Workbook workbook = testing::OpenTemplate("programacao_4.xlsx");
-    for (auto [ref, value] : {std::pair{"G4", 180.0}, {"G6", 1000.0}, {"G8", 20.0}, {"G10", 400.0}})
-        ASSERT_TRUE(workbook.SetNumber("ABA 001", ref, value)) << ref;
-
-    Grid grid = ComputedFirstSheet(workbook, dir, "programacao_4");
+TEST_F(LibreOfficeRecalc, TaxTemplateComputesMarginAndShares) {
+    Grid grid = Computed("programacao_4");
     EXPECT_EQ(NumberAt(grid, "G12"), 400);
     EXPECT_EQ(At(grid, "F4"), "18.00%");
     EXPECT_EQ(At(grid, "F12"), "40.00%");
 }
 
-TEST(LibreOfficeRecalc, NewWorkbookOpensWithItsValues) {
-    testing::TempDir dir;
-    Workbook workbook = Workbook::NewEmpty();
-    ASSERT_TRUE(workbook.AddSheet("Sheet1"));
-    ASSERT_TRUE(workbook.SetText("Sheet1", "A1", "Relatório"));
-    ASSERT_TRUE(workbook.SetNumber("Sheet1", "B2", 1234.5));
-    ASSERT_TRUE(workbook.SetText("Sheet1", "C3", "fim"));
-
-    Grid grid = ComputedFirstSheet(workbook, dir, "novo");
+TEST_F(LibreOfficeRecalc, NewWorkbookOpensWithItsValues) {
+    Grid grid = Computed("novo");
     EXPECT_EQ(At(grid, "A1"), "Relatório");
     EXPECT_EQ(NumberAt(grid, "B2"), 1234.5);
     EXPECT_EQ(At(grid, "C3"), "fim");
