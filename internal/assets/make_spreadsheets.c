@@ -119,10 +119,19 @@ typedef struct {
     int first_marker;
 } CheckSheet;
 
+/* Screen and paper look of every template sheet: no grid, A4 portrait, one
+ * page wide. */
+static void set_page(lxw_worksheet *ws) {
+    worksheet_gridlines(ws, LXW_HIDE_ALL_GRIDLINES);
+    worksheet_set_portrait(ws);
+    worksheet_set_paper(ws, 9); /* A4 */
+    worksheet_fit_to_pages(ws, 1, 0);
+}
+
 /* Rows 7-9 and 11-13 are two sub-checks; row 15 compares them. */
 static void write_check_sheet(lxw_workbook *wb, const Formats *f, const CheckSheet *c) {
     lxw_worksheet *ws = workbook_add_worksheet(wb, c->sheet);
-    worksheet_gridlines(ws, LXW_HIDE_ALL_GRIDLINES);
+    set_page(ws);
     worksheet_set_column(ws, 0, 0, 3, NULL);
     worksheet_set_column(ws, 1, 1, 36, NULL);
     worksheet_set_column(ws, 2, 2, 14, NULL);
@@ -174,7 +183,7 @@ static void write_tax_sheet(lxw_workbook *wb, const Formats *f) {
         {9, "Custo direto dos produtos", 4, "=IF($G$6=0,0,G10/$G$6)"},
     };
     lxw_worksheet *ws = workbook_add_worksheet(wb, "ABA 001");
-    worksheet_gridlines(ws, LXW_HIDE_ALL_GRIDLINES);
+    set_page(ws);
     worksheet_set_column(ws, 0, 0, 3, NULL);
     worksheet_set_column(ws, 1, 1, 16, NULL);
     worksheet_set_column(ws, 2, 2, 14, NULL);

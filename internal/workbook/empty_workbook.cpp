@@ -26,7 +26,7 @@ constexpr const char* kPackageRelationships =
 constexpr const char* kWorkbook =
     R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
     R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
-    R"(<bookViews><workbookView/></bookViews><sheets/><calcPr calcId="0" fullCalcOnLoad="1"/>)"
+    R"(<bookViews><workbookView/></bookViews><sheets/><calcPr fullCalcOnLoad="1"/>)"
     R"(</workbook>)";
 
 constexpr const char* kWorkbookRelationships =
