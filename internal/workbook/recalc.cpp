@@ -1,6 +1,5 @@
 #include "internal/workbook/recalc.h"
 
-#include <initializer_list>
 
 #include "internal/workbook/sheet_cells.h"
 #include "internal/workbook/workbook_xml.h"

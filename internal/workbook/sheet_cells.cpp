@@ -1,7 +1,6 @@
 #include "internal/workbook/sheet_cells.h"
 
 #include <charconv>
-#include <initializer_list>
 
 #include "internal/workbook/xml_util.h"
 #include "internal/workbook/xstring.h"
