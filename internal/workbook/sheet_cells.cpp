@@ -1,5 +1,6 @@
 #include "internal/workbook/sheet_cells.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "internal/workbook/xml_util.h"

@@ -2,6 +2,7 @@
 // results back both through the API and from the saved XML.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <stdlib.h>
+
 #include <filesystem>
 
 #include "internal/assets/spreadsheets.h"
