@@ -20,6 +20,13 @@ namespace {
 
 constexpr const char* kFolderKey = "backup_pasta_destino";
 
+// A failed copy statement can leave its own rollback journal beside the
+// temporary file.
+void RemoveTemp(const std::string& tmp) {
+    ::unlink(tmp.c_str());
+    ::unlink((tmp + "-journal").c_str());
+}
+
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
     while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
@@ -146,13 +153,13 @@ Expected<CreatedBackup> BackupRepository::WriteBackup(const std::string& folder,
             vacuumed = true;
         } else {
             log::Printf("Cópia compacta do banco falhou ({}); usando cópia direta do arquivo", st.error().message);
-            ::unlink(tmp.c_str());
+            RemoveTemp(tmp);
         }
     }
     if (vacuumed) {
         ::chmod(tmp.c_str(), 0664);
         if (auto st = files::SyncPath(tmp); !st) {
-            ::unlink(tmp.c_str());
+            RemoveTemp(tmp);
             return safety ? st.error() : Wrap("falha ao salvar arquivo de backup", st.error());
         }
     } else {
