@@ -249,14 +249,14 @@ AttrKind AttrKindOf(std::string_view rawName) {
     std::string name;
     for (char ch : rawName) name += Lower(ch);
     std::string_view n = name;
-    // Custom data attributes only carry data for scripts to read.
-    if (n.substr(0, 5) == "data-") return AttrKind::Plain;
     if (size_t colon = n.find(':'); colon != std::string_view::npos) {
         if (n.substr(0, colon) == "xmlns") return AttrKind::Url;
         n = n.substr(colon + 1);  // xlink:href, svg:href
     }
     if (n == "style") return AttrKind::Style;
     if (n.substr(0, 2) == "on") return AttrKind::Script;
+    // Exact names only: custom data attributes (data-href, data-src) carry
+    // plain text for scripts to read and stay ordinary values.
     static constexpr std::array<std::string_view, 18> kUrlAttrs = {
         "action", "archive", "background", "cite",     "classid", "codebase", "data",   "formaction", "href",
         "icon",   "longdesc", "manifest",  "ping",     "poster",  "profile",  "src",    "srcset",     "usemap"};
