@@ -8,6 +8,24 @@
 //   auto st = page->Execute(data, html);
 //
 // A parsed template is immutable; Execute may run from many threads at once.
+//
+// The language:
+//   {{.Field.Sub}} {{.}} {{$}} {{$.Root}} {{$var.Field}}   missing keys read as null
+//   {{if X}} {{else if Y}} {{else}} {{end}}   {{with X}} {{else}} {{end}}
+//   {{range .L}} {{range $e := .L}} {{range $i, $e := .L}} {{else}} {{end}}
+//       maps are visited in key order ($k, $v); dot is the element
+//   {{$x := pipeline}} {{$x = pipeline}}   {{/* comment */}}   {{- trims -}}
+//   calls: fn arg (fn arg) "text" `raw` 12 -1.5 0x1F true false nil
+//   pipelines: {{.X | fn "a"}} is fn("a", .X)
+//   builtins: eq (any of several) ne lt le gt ge and or not len print
+//
+// How escaping is decided: the analysis (escape_analysis.cpp) follows the
+// template text with a context machine (context.h, transition_*.cpp) that
+// knows tags, attributes and their quoting, comments, <script>, <style>,
+// <title> and <textarea>, and inside scripts strings, template literals,
+// regular expressions and comments. Each {{action}} gets an EscapePlan from
+// its context; the executor applies it (escape_funcs.cpp). Branches and loop
+// bodies must leave the same context, or parsing fails.
 #include <memory>
 #include <string>
 #include <string_view>
