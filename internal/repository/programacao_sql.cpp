@@ -1,0 +1,161 @@
+// One programme item as one aggregate statement over fluxo. Both forms are
+// built side by side from the same pieces so they cannot drift apart: the
+// display form shows values inline, the executable form binds them.
+#include <array>
+#include <string>
+
+#include "internal/repository/fluxo_filters.h"
+#include "internal/repository/programacao_repository.h"
+
+namespace orlix::repository {
+namespace {
+
+using models::ProgramacaoItem;
+
+constexpr std::string_view kLiveEntries =
+    "(excluido = 0 OR excluido = '0' OR excluido = 'N' OR excluido IS NULL)";
+constexpr std::array<std::string_view, 5> kOperators = {">=", "<=", ">", "<", "="};
+
+std::string_view SumExpression(std::string_view campo) {
+    if (campo == "valorsaida") return "valorsaida";
+    if (campo == "valorentrada-valorsaida") return "valorentrada - valorsaida";
+    if (campo == "valorsaida-valorentrada") return "valorsaida - valorentrada";
+    return "valorentrada";
+}
+
+bool IsOperator(std::string_view op) {
+    for (auto known : kOperators)
+        if (op == known) return true;
+    return false;
+}
+
+std::string_view Trim(std::string_view s) {
+    constexpr std::string_view kBlank = " \t\r\n\v\f";
+    size_t first = s.find_first_not_of(kBlank);
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(kBlank) - first + 1);
+}
+
+std::vector<std::string> SplitCodes(std::string_view list) {
+    std::vector<std::string> codes;
+    while (true) {
+        size_t comma = list.find(',');
+        std::string_view piece = Trim(list.substr(0, comma));
+        if (!piece.empty()) codes.emplace_back(piece);
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return codes;
+}
+
+std::string Quoted(std::string_view value) {
+    std::string out = "'";
+    for (char c : value) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    return out + "'";
+}
+
+// The conditions in both forms, collected in order.
+class Conditions {
+public:
+    explicit Conditions(ItemSQL& out) : out_(out) {}
+
+    void AddFixed(std::string_view text) { Add(std::string(text), std::string(text)); }
+
+    // column op value, the value shown quoted (or as the marker when empty).
+    void AddDate(std::string_view column, std::string_view op, std::string_view date, std::string_view marker) {
+        std::string lead = std::string(column) + " " + std::string(op) + " ";
+        Add(lead + (date.empty() ? std::string(marker) : Quoted(date)), lead + "?");
+        out_.Args.emplace_back(std::string(date));
+    }
+
+    void AddCodes(std::string_view column, const std::vector<std::string>& codes) {
+        std::string shown, marks;
+        for (const auto& code : codes) {
+            if (!marks.empty()) shown += ", ", marks += ", ";
+            shown += code;
+            marks += "?";
+            out_.Args.emplace_back(code);
+        }
+        std::string lead = std::string(column) + " IN (";
+        Add(lead + shown + ")", lead + marks + ")");
+    }
+
+    void AddText(std::string_view column, std::string_view op, const std::string& value) {
+        std::string lead = std::string(column) + " " + std::string(op) + " ";
+        Add(lead + Quoted(value), lead + "?");
+        out_.Args.emplace_back(value);
+    }
+
+private:
+    void Add(std::string display, std::string executable) {
+        const char* joint = first_ ? "WHERE " : "\n  AND ";
+        first_ = false;
+        out_.Display += joint + display;
+        out_.Executable += joint + executable;
+    }
+
+    ItemSQL& out_;
+    bool first_ = true;
+};
+
+void AddDateConditions(Conditions& c, const ProgramacaoItem& item, std::string_view ini, std::string_view fim) {
+    struct DateRule {
+        std::string_view column;
+        const std::string& op;
+        std::string_view date;
+        std::string_view marker;
+    };
+    const DateRule rules[] = {
+        {"datamovimento", item.CondDtMovIni, ini, ":data_inicial"},
+        {"datamovimento", item.CondDtMovFim, fim, ":data_final"},
+        {"dataocorrencia", item.CondDtOcorIni, ini, ":data_inicial"},
+        {"dataocorrencia", item.CondDtOcorFim, fim, ":data_final"},
+    };
+    for (const auto& r : rules)
+        if (IsOperator(r.op)) c.AddDate(r.column, r.op, r.date, r.marker);
+}
+
+// Entries without a box, or of a box not reserved to administrators: the
+// ledger's own rule, phrased for the unaliased table.
+std::string VisibleBoxesUnaliased() {
+    return "(codigocontas IS NULL OR codigocontas IN (" + std::string(kUnreservedBoxes) + "))";
+}
+
+}  // namespace
+
+ItemSQL ProgramacaoRepository::MontarItemSQL(std::string_view dataInicial, std::string_view dataFinal,
+                                             const ProgramacaoItem& item, bool restrito) {
+    ItemSQL out;
+    std::string head = "SELECT\n    COALESCE(SUM(" + std::string(SumExpression(item.CampoTabela)) +
+                       "), 0) AS soma\nFROM fluxo\n";
+    out.Display = out.Executable = head;
+
+    Conditions c(out);
+    c.AddFixed(kLiveEntries);
+    if (restrito) c.AddFixed(VisibleBoxesUnaliased());
+    AddDateConditions(c, item, dataInicial, dataFinal);
+    if (auto codes = SplitCodes(item.PlanoDeContas); !codes.empty()) c.AddCodes("codigoplanodecontas", codes);
+    if (auto codes = SplitCodes(item.Contas); !codes.empty()) c.AddCodes("codigocontas", codes);
+    if (!item.Confirmacao.empty()) c.AddText("confirmacao", "=", item.Confirmacao);
+    if (!item.NumeroDocumento.empty()) c.AddText("numerodocumento", "=", item.NumeroDocumento);
+    if (!item.Historico.empty()) c.AddText("historico", "LIKE", "%" + item.Historico + "%");
+
+    out.Display += ";";
+    out.Executable += ";";
+    return out;
+}
+
+Expected<double> ProgramacaoRepository::ExecuteItemSQL(const ItemSQL& sql) {
+    double soma = 0;
+    auto lease = holder_.Use();
+    TRY(lease->Query(sql.Executable, sql.Args, [&](const db::Row& r) -> Status {
+        soma = r.Real(0);
+        return Ok();
+    }));
+    return soma;
+}
+
+}  // namespace orlix::repository
