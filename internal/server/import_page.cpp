@@ -1,0 +1,203 @@
+#include "internal/server/import_page.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "internal/repository/fluxo_repository.h"
+#include "internal/server/import_extract.h"
+#include "internal/server/import_runner.h"
+#include "internal/server/import_source.h"
+
+namespace orlix::server {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ImportAnswer {
+    bool ok = false;
+    std::string message;  // the error, or the success text
+    int64_t read = 0, inserted = 0;
+};
+
+ImportAnswer Failure(std::string message) { return {false, std::move(message)}; }
+
+// Query-value encoding of a form: blanks become "+", everything but
+// letters, digits and -_.~ is percent-encoded.
+std::string FormEncode(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out += static_cast<char>(c);
+        else if (c == ' ') out += '+';
+        else out += fmt::format("%{:02X}", c);
+    }
+    return out;
+}
+
+void Answer(Response& res, bool ajax, const ImportAnswer& a) {
+    if (!ajax) {
+        res.status = 303;
+        res.set_header("Location", std::string("/?modal_import=1&") + (a.ok ? "import_success=" : "import_error=") +
+                                       FormEncode(a.message));
+        return;
+    }
+    nlohmann::json body = a.ok ? nlohmann::json{{"success", true},
+                                                {"message", a.message},
+                                                {"read_count", a.read},
+                                                {"inserted_count", a.inserted}}
+                               : nlohmann::json{{"success", false}, {"error", a.message}};
+    res.status = a.ok ? 200 : 400;
+    res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                    "application/json; charset=utf-8");
+}
+
+std::string Trim(const std::string& text) {
+    size_t a = text.find_first_not_of(" \t\r\n\v\f");
+    if (a == std::string::npos) return "";
+    return text.substr(a, text.find_last_not_of(" \t\r\n\v\f") - a + 1);
+}
+
+// The extension of an uploaded file's name; "" without a dot or when a
+// slash or backslash follows the last dot.
+std::string UploadExtension(const std::string& name) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.find_first_of("/\\", dot) != std::string::npos) return "";
+    std::string ext = name.substr(dot);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+std::string ExistingLegacyFile() {
+    for (const char* name : {"dravik.mdb", "dravik.accdb", "dravik.MDB", "Dravik.mdb"}) {
+        std::error_code ec;
+        if (fs::exists(name, ec)) return name;
+    }
+    return "";
+}
+
+// The saved upload, removed when the request ends whatever the outcome.
+class TempUpload {
+public:
+    ~TempUpload() {
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    const std::string& path() const { return path_; }
+
+    // Empty on success, else the error to answer.
+    std::string Save(const std::string& dataDir, const UploadedFile& file, const std::string& ext) {
+        fs::path dir = fs::path(dataDir) / "backups" / "temp_import";
+        std::error_code ec;
+        if (fs::create_directories(dir, ec)) ::chmod(dir.c_str(), 0775);
+        auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+        std::string path = (dir / fmt::format("import_{}{}", nanos, ext)).string();
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) return "Erro ao criar arquivo temporário: " + path + ": " + std::strerror(errno);
+        path_ = path;
+        std::string failure = WriteAll(fd, file.content);
+        if (::close(fd) != 0 && failure.empty()) failure = std::strerror(errno);
+        if (!failure.empty()) return "Erro ao salvar arquivo enviado: " + failure;
+        return "";
+    }
+
+private:
+    static std::string WriteAll(int fd, const std::string& data) {
+        size_t done = 0;
+        while (done < data.size()) {
+            ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return std::strerror(n < 0 ? errno : EIO);
+            done += static_cast<size_t>(n);
+        }
+        return "";
+    }
+    std::string path_;
+};
+
+std::vector<std::string> TablesToImport(const std::string& tableName, const std::string& file) {
+    if (tableName != "todas" && tableName != "all") return {tableName};
+    if (IsCsvExtension(FileExtension(file))) return {"fluxo"};
+    return {"contas", "planodecontas", "fluxo"};
+}
+
+ImportAnswer ImportTables(Server& s, const std::string& file, const std::vector<std::string>& tables, bool replace) {
+    TableImporter importer = ImporterOf(*s.FluxoRepo);
+    bool single = tables.size() == 1;
+    ImportAnswer answer;
+    answer.ok = true;
+    std::vector<std::string> notes;
+    for (const auto& table : tables) {
+        auto source = OpenLegacyTable(file, table);
+        if (!source) {
+            if (single) return Failure(source.error().message);
+            notes.push_back(fmt::format("{}: ignorada ({})", table, source.error().message));
+            continue;
+        }
+        if (source->recordCount == 0) {
+            notes.push_back(table + ": 0 registros");
+            continue;
+        }
+        auto written = importer(table, source->header, source->records(), replace, {});
+        if (!written) {
+            if (single) return Failure(fmt::format("Erro ao gravar dados na tabela '{}': {}", table, written.error().message));
+            notes.push_back(fmt::format("{}: erro ao gravar ({})", table, written.error().message));
+            continue;
+        }
+        notes.push_back(fmt::format("{}: {} lidos/{} inseridos", table, source->recordCount, *written));
+        answer.read += source->recordCount;
+        answer.inserted += *written;
+    }
+    answer.message = "Importação concluída! " + fmt::format("{}", fmt::join(notes, " | "));
+    if (replace) answer.message += " (Os registros anteriores foram substituídos).";
+    return answer;
+}
+
+ImportAnswer Import(Server& s, Request& req) {
+    if (!req.hasUser || !models::IsAdmin(req.user)) return Failure("Acesso restrito ao administrador");
+    if (!req.IsPost()) return Failure("Método não permitido");
+    // The HTTP layer has read the body already (and refused one over the
+    // upload limit); a body that is not a multipart form is unreadable here.
+    if (!req.raw.is_multipart_form_data())
+        return Failure("Arquivo muito grande ou formulário inválido: o conteúdo da requisição não é multipart/form-data");
+
+    bool useExisting = req.FormValue("use_existing") == "1";
+    std::string replaceValue = req.FormValue("replace_all");
+    bool replace = replaceValue == "1" || replaceValue == "on";
+    std::string tableName = Trim(req.FormValue("table_name"));
+    if (tableName.empty()) tableName = "fluxo";
+
+    TempUpload upload;
+    std::string file;
+    if (useExisting) {
+        file = ExistingLegacyFile();
+        if (file.empty())
+            return Failure("Arquivo 'dravik.mdb' não foi encontrado na pasta da aplicação. Selecione o arquivo no seu "
+                           "computador para enviar.");
+    } else {
+        const UploadedFile* sent = req.File("file");
+        if (!sent) return Failure("Nenhum arquivo enviado. Selecione um arquivo .mdb ou .csv.");
+        std::string ext = UploadExtension(sent->filename);
+        if (!IsCsvExtension(ext) && !IsAccessExtension(ext))
+            return Failure("Formato não suportado (" + ext + "). Envie um arquivo .mdb, .accdb ou .csv.");
+        if (auto failure = upload.Save(s.DataDir, *sent, ext); !failure.empty()) return Failure(failure);
+        file = upload.path();
+    }
+    return ImportTables(s, file, TablesToImport(tableName, file), replace);
+}
+
+}  // namespace
+
+void handleImportarFluxo(Server& s, Request& req, Response& res) {
+    bool ajax = req.Header("X-Requested-With") == "XMLHttpRequest" || req.Query("ajax") == "1";
+    Answer(res, ajax, Import(s, req));
+}
+
+}  // namespace orlix::server
