@@ -1,0 +1,62 @@
+// Writing users: insert, update, password change and deletion. Hashing runs
+// before the database handle is taken, so a slow bcrypt never holds off a
+// restore.
+#include <ctime>
+#include <optional>
+
+#include "internal/core/password.h"
+#include "internal/repository/usuarios_query.h"
+#include "internal/repository/usuarios_repository.h"
+
+namespace orlix::repository {
+
+namespace {
+
+std::string LocalNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+}  // namespace
+
+Status UsuariosRepository::SaveUsuario(const models::Usuario& u, const std::string& password) {
+    if (u.ID <= 0) {
+        if (password.empty()) return Error("a senha é obrigatória para novos usuários");
+        std::string hash = TRY(HashPassword(password));
+        auto lease = holder_.Use();
+        return lease->Exec(
+            "INSERT INTO usuarios (nome, usuario, senha, perfil, ativo, datacadastro) VALUES (?, ?, ?, ?, ?, ?)",
+            {u.Nome, u.Usuario, hash, u.Perfil, u.Ativo, LocalNow()});
+    }
+    if (password.empty()) {
+        auto lease = holder_.Use();
+        return lease->Exec("UPDATE usuarios SET nome = ?, usuario = ?, perfil = ?, ativo = ? WHERE id = ?",
+                           {u.Nome, u.Usuario, u.Perfil, u.Ativo, u.ID});
+    }
+    std::string hash = TRY(HashPassword(password));
+    auto lease = holder_.Use();
+    return lease->Exec("UPDATE usuarios SET nome = ?, usuario = ?, senha = ?, perfil = ?, ativo = ? WHERE id = ?",
+                       {u.Nome, u.Usuario, hash, u.Perfil, u.Ativo, u.ID});
+}
+
+Status UsuariosRepository::ChangePassword(int64_t id, const std::string& currentPassword,
+                                          const std::string& newPassword) {
+    auto found = TRY(detail::QueryOneUsuario(holder_, "id = ?", {id}));
+    if (!found) return Error(std::string(kErrUsuarioNaoEncontrado));
+    if (!CheckPassword(found->Senha, currentPassword)) return Error(std::string(kErrSenhaAtualIncorreta));
+    if (newPassword.size() < 4) return Error(std::string(kErrNovaSenhaCurta));
+    std::string hash = TRY(HashPassword(newPassword));
+    auto lease = holder_.Use();
+    return lease->Exec("UPDATE usuarios SET senha = ? WHERE id = ?", {hash, id});
+}
+
+Status UsuariosRepository::DeleteUsuario(int64_t id) {
+    auto lease = holder_.Use();
+    return lease->Exec("DELETE FROM usuarios WHERE id = ?", {id});
+}
+
+}  // namespace orlix::repository
