@@ -22,7 +22,8 @@ inline models::SessionUser Ordinary(std::string login = "ana", std::string nome 
 class LedgerDb : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto db = db::Database::Create(dir_.File("ledger.sqlite"));
+        database_ = db::Database::Create(dir_.File("ledger.sqlite"));
+        auto& db = database_;
         auto conn = db->Acquire();
         ASSERT_TRUE(conn) << conn.error().message;
         auto st = db::migrateSchema(**conn);
@@ -73,6 +74,7 @@ protected:
     }
 
     testing::TempDir dir_;
+    std::shared_ptr<db::Database> database_;
     std::unique_ptr<db::Holder> holder_;
     std::unique_ptr<repository::FluxoRepository> fluxo_;
     std::unique_ptr<repository::ContasRepository> contas_;

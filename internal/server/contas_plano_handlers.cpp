@@ -1,0 +1,44 @@
+#include "internal/repository/contas_repository.h"
+#include "internal/server/contas_handlers.h"
+#include "internal/server/ledger_form.h"
+#include "internal/server/ledger_outcome.h"
+#include "internal/server/login_language.h"
+#include "internal/server/render.h"
+
+namespace orlix::server {
+namespace {
+
+constexpr std::string_view kChartWindow = "/?modal_planos=1";
+
+}  // namespace
+
+void handleSalvarPlano(Server& s, Request& req, Response& res) {
+    if (req.IsPost()) {
+        models::PlanoDeContas p;
+        p.CodigoPlanoDeContas = IntOrZero(req.FormValue("codigo"));
+        p.Descricao = TrimSpace(req.FormValue("descricao"));
+        p.Mnemonico = TrimSpace(req.FormValue("mnemonico"));
+        p.Tipo = TrimSpace(req.FormValue("tipo"));
+        p.CorFundo = TrimSpace(req.FormValue("corfundo"));
+        p.Administrador = req.FormValue("administrador") == "1";
+        p.Mostrar = req.FormValue("mostrar") == "1";
+        if (!p.Descricao.empty()) (void)s.ContasRepo->SavePlano(p);
+    }
+    Redirect(res, std::string(kChartWindow));
+}
+
+void handleExcluirPlano(Server& s, Request& req, Response& res) {
+    int64_t codigo = IntOrZero(req.FormValue("codigo"));
+    if (codigo == 0) codigo = IntOrZero(req.FormValue("id"));
+    if (codigo == 0) codigo = IntOrZero(req.Query("codigo"));
+    if (codigo == 0) codigo = IntOrZero(req.Query("id"));
+    std::string location(kChartWindow);
+    if (codigo > 0) {
+        auto deleted = s.ContasRepo->DeletePlano(codigo);
+        if (!deleted && repository::IsEmUso(deleted.error()))
+            location += "&" + std::string(kPlanosOutcomeParam) + "=" + std::string(kPlanoEmUsoCode);
+    }
+    Redirect(res, location);
+}
+
+}  // namespace orlix::server

@@ -1,0 +1,28 @@
+#pragma once
+// How a refused deletion of a cash box or chart line reaches the user. The
+// change redirects to the main page with the window open and a fixed code,
+// e.g. /?modal_contas=1&contas_msg=account_cannot_delete_has_flow; the code
+// doubles as the dictionary key, so the page never shows text taken from the
+// address.
+#include <optional>
+#include <string_view>
+
+namespace orlix::server {
+
+inline constexpr std::string_view kContasOutcomeParam = "contas_msg";  // with modal_contas=1
+inline constexpr std::string_view kPlanosOutcomeParam = "planos_msg";  // with modal_planos=1
+
+inline constexpr std::string_view kContaEmUsoCode = "account_cannot_delete_has_flow";
+inline constexpr std::string_view kPlanoEmUsoCode = "plan_cannot_delete_has_flow";
+
+struct LedgerMessage {
+    std::string_view key;   // dictionary key, the same as the code
+    std::string_view type;  // "success" or "error", as MessagePlanoType expects
+};
+
+// For the main page: the message of a code read from contas_msg or
+// planos_msg, or nullopt for anything that is not a known code.
+std::optional<LedgerMessage> ContasMessageForCode(std::string_view code);
+std::optional<LedgerMessage> PlanosMessageForCode(std::string_view code);
+
+}  // namespace orlix::server

@@ -1,0 +1,56 @@
+#include "internal/server/ledger_redirect.h"
+
+#include <algorithm>
+
+namespace orlix::server {
+namespace {
+
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+
+bool IsSchemeChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '.';
+}
+
+// Length of a leading "scheme:", 0 when there is none.
+size_t SchemeLength(std::string_view url) {
+    if (url.empty() || !((url[0] >= 'a' && url[0] <= 'z') || (url[0] >= 'A' && url[0] <= 'Z'))) return 0;
+    size_t i = 1;
+    while (i < url.size() && IsSchemeChar(url[i])) ++i;
+    return i < url.size() && url[i] == ':' ? i + 1 : 0;
+}
+
+}  // namespace
+
+bool IsLocalPath(std::string_view url) {
+    if (url.empty() || url[0] != '/') return false;
+    if (url.size() > 1 && (url[1] == '/' || url[1] == '\\')) return false;
+    return std::none_of(url.begin(), url.end(), IsControl);
+}
+
+std::string PathAndQuery(std::string_view url) {
+    if (std::any_of(url.begin(), url.end(), IsControl)) return {};
+    url = url.substr(0, url.find('#'));
+    url.remove_prefix(SchemeLength(url));
+    if (url.substr(0, 2) == "//") {
+        size_t end = url.find_first_of("/?", 2);
+        url = end == std::string_view::npos ? std::string_view() : url.substr(end);
+    }
+    size_t q = url.find('?');
+    if (q == std::string_view::npos) return std::string(url);
+    std::string out(url.substr(0, q));
+    if (q + 1 < url.size()) out += url.substr(q);
+    return out;
+}
+
+std::string getRedirectURL(const Request& req) {
+    std::string url = req.FormValue("redirect");
+    if (url.empty()) url = req.Query("redirect");
+    if (url.empty()) {
+        std::string referer = req.Header("Referer");
+        if (!referer.empty()) url = PathAndQuery(referer);
+    }
+    return IsLocalPath(url) ? url : "/";
+}
+
+}  // namespace orlix::server

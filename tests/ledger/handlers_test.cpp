@@ -1,0 +1,218 @@
+// The entry and cash-box/chart routes, called directly on a server object.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "internal/server/contas_handlers.h"
+#include "internal/server/fluxo_handlers.h"
+#include "tests/ledger/server_fixture.h"
+
+namespace orlix::ledgertest {
+namespace {
+
+using Handler = void (*)(server::Server&, server::Request&, server::Response&);
+
+class Routes : public LedgerServer {
+protected:
+    // Calls the handler and returns the Location of its 303.
+    std::string Call(Handler h, FakeRequest& r) {
+        httplib::Response res;
+        h(*server_, *r, res);
+        EXPECT_EQ(res.status, 303);
+        return res.get_header_value("Location");
+    }
+    std::string Col(const std::string& column, int64_t codigo) {
+        return Text("SELECT CAST(" + column + " AS TEXT) FROM fluxo WHERE codigofluxo = ?", {codigo});
+    }
+};
+
+TEST_F(Routes, SaveReadsTheEditorForm) {
+    AddBox(1, "Caixa");
+    AddEntry(57, "2024-01-01 00:00:00", 1, 0);
+    Exec("UPDATE fluxo SET observacao = 'importada' WHERE codigofluxo = 57");
+
+    FakeRequest copy;
+    copy.Form("codigofluxo", "57").Form("gravar_copia", "1").Form("codigocontas", "1").Form("valorsaida", "12,5");
+    copy.Form("valorentrada", "").Form("historico", "copiada").Form("datamovimento", "2024-05-10");
+    copy.Form("redirect", "/?historico=x");
+    EXPECT_EQ(Call(server::handleSalvarFluxo, copy), "/?historico=x");
+    EXPECT_EQ(Col("historico", 58), "copiada");
+    EXPECT_EQ(Col("valorsaida", 58), "12.5");
+    EXPECT_EQ(Col("valorentrada", 58), "0.0");
+    EXPECT_EQ(Col("datamovimento", 58), "2024-05-10 00:00:00");
+    EXPECT_EQ(Col("historico", 57), "");
+    EXPECT_EQ(Col("valorentrada", 57), "1.0");  // the original is untouched
+
+    FakeRequest edit;  // the page's editor: no observation field, code in codigofluxo_editar
+    edit.Form("codigofluxo_editar", "57").Form("codigocontas", "1").Form("baixado", "1").Form("historico", "editada");
+    edit.Form("valorentrada", "1.234,56");
+    Call(server::handleSalvarFluxo, edit);
+    EXPECT_EQ(Col("historico", 57), "editada");
+    EXPECT_EQ(Col("confirmacao", 57), "1");
+    EXPECT_EQ(Col("valorentrada", 57), "0.0");
+    EXPECT_EQ(Col("observacao", 57), "importada");
+
+    FakeRequest withObs;
+    withObs.Form("codigofluxo", "57").Form("codigocontas", "1").Form("observacao", "");
+    Call(server::handleSalvarFluxo, withObs);
+    EXPECT_EQ(Col("observacao", 57), "");
+
+    FakeRequest get("GET");
+    get.Query("codigofluxo", "57").Query("historico", "via GET").Query("redirect", "/?a=1");
+    EXPECT_EQ(Call(server::handleSalvarFluxo, get), "/");
+    EXPECT_EQ(Col("historico", 57), "");
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM fluxo"), 2);
+}
+
+TEST_F(Routes, ConfirmDeleteAndRestoreTakeTheirCodeAndAction) {
+    AddBox(1, "Caixa");
+    AddEntry(9, "2024-01-01 00:00:00", 1, 0);
+    struct Step {
+        const char* name;
+        std::function<void(FakeRequest&)> fill;
+        const char* confirmacao;
+    } steps[] = {
+        {"query id, acao with blanks and capitals",
+         [](FakeRequest& r) { r.Query("id", "9").Query("acao", " Baixar "); }, "1"},
+        {"form acao estornar", [](FakeRequest& r) { r.Form("id", "9").Form("acao", "estornar"); }, "0"},
+        {"no action toggles", [](FakeRequest& r) { r.Form("codigofluxo", "9"); }, "1"},
+        {"unknown action toggles", [](FakeRequest& r) { r.Form("id", "9").Form("acao", "talvez"); }, "0"},
+        {"code 0 does nothing", [](FakeRequest& r) { r.Form("id", "0").Form("acao", "baixar"); }, "0"},
+        {"non-numeric code does nothing", [](FakeRequest& r) { r.Form("id", "nove").Form("acao", "baixar"); }, "0"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        FakeRequest r;
+        s.fill(r);
+        EXPECT_EQ(Call(server::handleConfirmarFluxo, r), "/");
+        EXPECT_EQ(Col("confirmacao", 9), s.confirmacao);
+    }
+
+    FakeRequest del("GET");  // a plain link deletes like the page's form
+    del.Query("id", "9");
+    Call(server::handleExcluirFluxo, del);
+    EXPECT_EQ(Col("excluido", 9), "1");
+
+    FakeRequest other("POST", Ordinary("bia", "Bia"));
+    other.Form("id", "9").Form("redirect", "/?somente_excluidos=1");
+    EXPECT_EQ(Call(server::handleRestaurarFluxo, other), "/?somente_excluidos=1");
+    EXPECT_EQ(Col("excluido", 9), "1");  // deleted by admin: not hers to restore
+
+    FakeRequest admin;
+    admin.Form("id", "9");
+    Call(server::handleRestaurarFluxo, admin);
+    EXPECT_EQ(Col("excluido", 9), "0");
+}
+
+TEST_F(Routes, EveryChangeRouteRespectsReservedBoxes) {
+    AddBox(1, "Aberto");
+    AddBox(2, "Reservado", true);
+    struct Case {
+        const char* name;
+        Handler handler;
+        std::function<void(FakeRequest&)> fill;
+        const char* excluido;
+    } cases[] = {
+        {"save", server::handleSalvarFluxo,
+         [](FakeRequest& r) { r.Form("codigofluxo", "5").Form("codigocontas", "1").Form("historico", "tomada"); },
+         "N"},
+        {"save into the reserved box", server::handleSalvarFluxo,
+         [](FakeRequest& r) { r.Form("codigocontas", "2").Form("historico", "nova"); }, "N"},
+        {"confirm", server::handleConfirmarFluxo, [](FakeRequest& r) { r.Form("id", "5").Form("acao", "baixar"); },
+         "N"},
+        {"delete", server::handleExcluirFluxo, [](FakeRequest& r) { r.Form("id", "5"); }, "N"},
+        {"restore", server::handleRestaurarFluxo, [](FakeRequest& r) { r.Form("id", "5"); }, "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec("DELETE FROM fluxo");
+        AddEntry(5, "2024-01-01 00:00:00", 1, 0, 2, 1, c.excluido);
+        Exec("UPDATE fluxo SET usuario = 'ana'");
+        const std::string snapshot = "SELECT group_concat(codigocontas || historico || confirmacao || excluido) FROM fluxo";
+        const std::string before = Text(snapshot);
+        FakeRequest r("POST", Ordinary());
+        c.fill(r);
+        Call(c.handler, r);
+        EXPECT_EQ(Text(snapshot), before);
+    }
+}
+
+TEST_F(Routes, CashBoxesSaveTrimmedAndReportRefusedDeletion) {
+    FakeRequest save;
+    save.Form("codigocontas", "").Form("descricao", "  Banco X  ").Form("administrador", "1");
+    EXPECT_EQ(Call(server::handleSalvarConta, save), "/?modal_contas=1");
+    EXPECT_EQ(Text("SELECT descricao || '|' || administrador FROM contas"), "Banco X|1");
+
+    FakeRequest blank;
+    blank.Form("descricao", "   ");
+    Call(server::handleSalvarConta, blank);
+    FakeRequest get("GET");
+    get.Query("descricao", "via GET");
+    Call(server::handleSalvarConta, get);
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM contas"), 1);
+
+    AddEntry(1, "2024-01-01 00:00:00", 1, 0, 1);
+    FakeRequest refused;
+    refused.Form("id", "1").Form("codigocontas", "0");
+    EXPECT_EQ(Call(server::handleExcluirConta, refused),
+              "/?modal_contas=1&contas_msg=account_cannot_delete_has_flow");
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM contas"), 1);
+
+    Exec("UPDATE fluxo SET excluido = '1'");
+    FakeRequest byQuery("GET");
+    byQuery.Query("codigocontas", "1");
+    EXPECT_EQ(Call(server::handleExcluirConta, byQuery), "/?modal_contas=1");
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM contas"), 0);
+}
+
+TEST_F(Routes, OrdinaryUsersCannotUnreserveABox) {
+    AddBox(3, "Cofre", true);
+    FakeRequest r("POST", Ordinary());
+    r.Form("codigocontas", "3").Form("descricao", "Cofre");
+    Call(server::handleSalvarConta, r);
+    EXPECT_EQ(Int("SELECT administrador FROM contas WHERE codigocontas = 3"), 1);
+    FakeRequest del("POST", Ordinary());
+    del.Form("id", "3");
+    Call(server::handleExcluirConta, del);
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM contas"), 1);
+}
+
+TEST_F(Routes, ChartLinesSaveAndReportRefusedDeletion) {
+    FakeRequest save;
+    save.Form("codigo", "0").Form("descricao", " Luz ").Form("mnemonico", " LZ ").Form("tipo", " D ");
+    save.Form("corfundo", "  ").Form("mostrar", "1").Form("administrador", "on");
+    EXPECT_EQ(Call(server::handleSalvarPlano, save), "/?modal_planos=1");
+    EXPECT_EQ(Text("SELECT Descricao || Mnemonico || Tipo || CorFundo || mostrar || Administrador FROM planodecontas"),
+              "LuzLZD#ffffff10");
+    int64_t codigo = Int("SELECT CodigoPlanoDeContas FROM planodecontas");
+
+    AddEntry(1, "2024-01-01 00:00:00", 1, 0, 1, codigo);
+    FakeRequest refused;
+    refused.Form("codigo", std::to_string(codigo));
+    EXPECT_EQ(Call(server::handleExcluirPlano, refused), "/?modal_planos=1&planos_msg=plan_cannot_delete_has_flow");
+
+    Exec("UPDATE fluxo SET excluido = 'S'");
+    FakeRequest byQuery("GET");
+    byQuery.Query("codigo", std::to_string(codigo));
+    EXPECT_EQ(Call(server::handleExcluirPlano, byQuery), "/?modal_planos=1");
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM planodecontas"), 0);
+}
+
+TEST_F(Routes, StandAloneCashBoxPageListsWhatTheUserMaySee) {
+    AddBox(1, "Caixa Central");
+    AddBox(2, "Cofre do Dono", true);
+    for (bool admin : {true, false}) {
+        SCOPED_TRACE(admin ? "admin" : "ordinary");
+        FakeRequest r("GET", admin ? Admin() : Ordinary());
+        httplib::Response res;
+        server::handleContas(*server_, *r, res);
+        EXPECT_EQ(res.status, 200);
+        EXPECT_NE(res.body.find("Caixa Central"), std::string::npos);
+        EXPECT_EQ(res.body.find("Cofre do Dono") != std::string::npos, admin);
+        EXPECT_NE(res.body.find("action=\"/contas/salvar\""), std::string::npos);
+        EXPECT_NE(res.body.find("<title>Orlix - "), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace orlix::ledgertest
