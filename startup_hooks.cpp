@@ -1,13 +1,27 @@
 #include "startup_hooks.h"
 
+#include <chrono>
+#include <thread>
+
+#include "internal/assets/spreadsheets.h"
 #include "internal/core/log.h"
 #include "internal/server/import_runner.h"
+#include "window_launcher.h"
 
 namespace orlix::shell {
 
-void PrepareDataDirectory(const std::string&) {}
+// Users adapt the built-in workbook templates where the report runner finds
+// them; a template that cannot be copied is served from the binary instead.
+void PrepareDataDirectory(const std::string& dataDir) { (void)assets::EnsureSpreadsheets(dataDir); }
 
-void StartAppWindow(const std::string&, bool) {}
+// The short wait lets the server accept connections before the browser asks
+// for the page.
+void StartAppWindow(const std::string& address, bool kiosk) {
+    std::thread([address, kiosk] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        openAppWindow(address, kiosk);
+    }).detach();
+}
 
 // A CSV export holds one table; with every table asked for, only the ledger
 // entries are taken from it, as the import page does.

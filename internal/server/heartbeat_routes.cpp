@@ -30,6 +30,8 @@ std::string Rfc3339Local(std::chrono::system_clock::time_point t) {
     return out + fmt::format("{}{:02}:{:02}", sign, off / 3600, (off % 3600) / 60);
 }
 
+constexpr const char* kOk = R"({"status":"ok"})";
+
 }  // namespace
 
 void handlePing(Server& s, Request&, Response& res) {
@@ -45,6 +47,17 @@ void handlePing(Server& s, Request&, Response& res) {
                                    hadClient ? "true" : "false", Rfc3339Local(last), static_cast<long>(::getpid()), uptime);
     res.status = 200;
     res.set_content(body + "\n", "application/json");
+}
+
+void handleHeartbeat(Server& s, Request&, Response& res) {
+    s.RecordHeartbeat();
+    res.status = 200;
+    res.set_content(kOk, "application/json");
+}
+
+void handleWindowClosed(Server&, Request&, Response& res) {
+    res.status = 200;
+    res.set_content(kOk, "application/json");
 }
 
 }  // namespace orlix::server

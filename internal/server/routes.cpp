@@ -1,3 +1,4 @@
+#include "internal/server/exit_routes.h"
 #include "internal/server/heartbeat_routes.h"
 #include "internal/server/http_server.h"
 
@@ -8,6 +9,10 @@ void RegisterRoutes(Server& s, Router& router) {
         return [&s, h](Request& req, Response& res) { h(s, req, res); };
     };
     router.Handle("/api/ping", bind(handlePing));
+    router.Handle("/api/heartbeat", bind(handleHeartbeat));
+    router.Handle("/api/window-closed", bind(handleWindowClosed));
+    router.Handle("/api/exit", bind(handleApiExit));
+    router.Handle("/exit", bind(handleExit));
 }
 
 }  // namespace orlix::server
