@@ -1,4 +1,5 @@
 // The legacy table import: one transaction, one prepared INSERT OR REPLACE.
+#include <algorithm>
 #include <charconv>
 #include <unordered_set>
 
@@ -59,23 +60,41 @@ bool IsBlankRecord(const ImportRecord& record) {
 // Primary-key values taken or already written. A key the database assigned
 // is recorded too: a later record naming that number must not overwrite the
 // entry that received it.
+//
+// Legacy keys are small, mostly consecutive numbers: they live in a bit per
+// number (at most 8 MiB, for keys up to 2^26), which keeps a million-row
+// import from spending tens of MiB on a hash set; larger keys go to one.
 class KnownKeys {
 public:
-    KnownKeys(const std::string& table) : fluxo_(table == "fluxo") {}
-    void Add(int64_t key) { keys_.insert(key); }
+    explicit KnownKeys(const std::string& table) : fluxo_(table == "fluxo") {}
+
+    bool Has(int64_t key) const {
+        if (key >= 0 && key < kDenseLimit) return static_cast<size_t>(key) < dense_.size() && dense_[key];
+        return sparse_.count(key) > 0;
+    }
+    void Add(int64_t key) {
+        if (key >= 0 && key < kDenseLimit) {
+            if (static_cast<size_t>(key) >= dense_.size()) dense_.resize(std::max<size_t>(key + 1, dense_.size() * 2));
+            dense_[key] = true;
+        } else {
+            sparse_.insert(key);
+        }
+    }
 
     // NULL (let the database assign a key) or the number to write.
     db::Arg KeyFor(std::string_view cell) {
         auto key = ParseKey(cell);
         if (!key || *key <= 0) return nullptr;
-        if (keys_.count(*key)) return fluxo_ ? db::Arg(nullptr) : db::Arg(*key);
-        keys_.insert(*key);
+        if (Has(*key)) return fluxo_ ? db::Arg(nullptr) : db::Arg(*key);
+        Add(*key);
         return *key;
     }
 
 private:
+    static constexpr int64_t kDenseLimit = int64_t{1} << 26;
     bool fluxo_;
-    std::unordered_set<int64_t> keys_;
+    std::vector<bool> dense_;
+    std::unordered_set<int64_t> sparse_;
 };
 
 db::Arg ValueOf(const Target& t, const ImportRecord& record, KnownKeys& keys) {

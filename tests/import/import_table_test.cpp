@@ -124,6 +124,16 @@ TEST_F(ImportTable, AKeyTheDatabaseAssignedIsNotOverwrittenLater) {
     EXPECT_EQ(Rows("SELECT codigofluxo, historico FROM fluxo ORDER BY codigofluxo"), "5|a;6|b;7|c;");
 }
 
+// Keys far beyond the legacy range follow the same rules as small ones.
+TEST_F(ImportTable, LargeKeysAreKnownToo) {
+    MustImport("contas", {"codigocontas", "descricao"}, {{"90000000000", "grande"}, {"67108864", "limite"}}, true);
+    MustImport("contas", {"codigocontas", "descricao"}, {{"90000000000", "trocada"}, {"67108864", "trocada"}}, false);
+    EXPECT_EQ(Rows("SELECT codigocontas, descricao FROM contas ORDER BY 1"), "67108864|trocada;90000000000|trocada;");
+
+    MustImport("fluxo", {"codigofluxo", "historico"}, {{"67108863", "a"}, {"67108863", "b"}}, true);
+    EXPECT_EQ(Rows("SELECT codigofluxo, historico FROM fluxo ORDER BY 1"), "67108863|a;67108864|b;");
+}
+
 TEST_F(ImportTable, UnusableCodesLetTheDatabaseAssignTheKey) {
     MustImport("fluxo", {"codigofluxo", "historico"}, {{"40", "base"}}, true);
     MustImport("fluxo", {"codigofluxo", "historico"}, {{"abc", "letras"}, {"-3", "negativo"}, {"0", "zero"}}, false);

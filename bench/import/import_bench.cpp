@@ -1,0 +1,153 @@
+// Importing a large legacy ledger export. The command-line import of orlix
+// and sqlite3's own .import run as processes on the same generated file
+// (ORLIX_BENCH_IMPORT_ROWS rows, 1,000,000 by default) into the same table
+// schema; each reports rows per second and its peak resident memory. The
+// in-process cases measure the CSV reader and the table import alone.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "internal/db/init.h"
+#include "internal/server/import_csv.h"
+
+namespace {
+namespace fs = std::filesystem;
+namespace db = orlix::db;
+
+int64_t RowCount() {
+    const char* env = std::getenv("ORLIX_BENCH_IMPORT_ROWS");
+    return env && *env ? std::atoll(env) : 1000000;
+}
+
+const fs::path& WorkDir() {
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("orlix-bench-import-" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        std::atexit([] { fs::remove_all(WorkDir()); });
+        return d;
+    }();
+    return dir;
+}
+
+std::string Date(int64_t i, bool withTime) {
+    char buf[32];
+    int day = 1 + i % 28, month = 1 + (i / 28) % 12, year = 2000 + static_cast<int>((i / 336) % 30);
+    if (withTime)
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", day, month, year, static_cast<int>(i % 24),
+                      static_cast<int>(i % 60), static_cast<int>((i * 7) % 60));
+    else
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d 00:00:00", day, month, year);
+    return buf;
+}
+
+// The legacy export's own form: semicolons, quoted text, day/month/year
+// dates, decimal commas, CRLF line ends, a few multi-line memos.
+const std::string& GeneratedCsv(int64_t rows) {
+    static std::string path;
+    if (!path.empty()) return path;
+    path = (WorkDir() / "fluxo_grande.csv").string();
+    std::ofstream out(path, std::ios::binary);
+    out << "CodigoContas;CodigoFluxo;DataMovimento;NumeroDocumento;Historico;CodigoPlanoDeContas;ValorEntrada;"
+           "ValorSaida;DataOcorrencia;DataCadastro;Confirmacao;Observacao;Usuario;DataAtualizacao;DataInclusao;"
+           "Excluido;Conta;CentroCusto\r\n";
+    std::string line;
+    for (int64_t i = 0; i < rows; ++i) {
+        bool income = i % 3 == 0;
+        std::string value = std::to_string(10 + i % 99000) + "," + std::to_string(10 + i % 90);
+        line = std::to_string(1 + i % 4) + ";" + std::to_string(i + 1) + ";" + Date(i, false) + ";\"DOC " +
+               std::to_string(i) + "\";\"Lançamento número " + std::to_string(i) + " - fornecedor São João\";" +
+               std::to_string(1 + i % 7) + ";" + (income ? value : "0,00") + ";" + (income ? "0,00" : value) + ";" +
+               Date(i + 3, false) + ";" + Date(i, true) + ";" + (i % 5 ? "1" : "0") + ";" +
+               (i % 50 == 0 ? "\"Conferido.\r\nSegunda linha.\"" : "") + ";\"admin\";" + Date(i, true) + ";" +
+               Date(i, true) + ";\"" + (i % 20 ? "N" : "S") + "\";\"Caixa Principal\";\"OPERACIONAL\"\r\n";
+        out << line;
+    }
+    return path;
+}
+
+// Runs the command under /usr/bin/time -v; answers the peak resident
+// memory in KiB, or -1 when the command failed.
+int64_t RunMeasured(const std::string& command, const fs::path& dir) {
+    std::string timeLog = (dir / "time.log").string();
+    std::string full = "cd '" + dir.string() + "' && /usr/bin/time -v -o '" + timeLog + "' " + command +
+                       " > '" + (dir / "out.log").string() + "' 2>&1";
+    int status = std::system(full.c_str());
+    if (status != 0) return -1;
+    std::ifstream in(timeLog);
+    std::string text;
+    for (std::string l; std::getline(in, l);) {
+        auto at = l.find("Maximum resident set size (kbytes): ");
+        if (at != std::string::npos) return std::atoll(l.c_str() + at + 36);
+    }
+    return -1;
+}
+
+void Report(benchmark::State& state, int64_t rows, int64_t rssKiB) {
+    state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+    state.counters["peak_rss_MiB"] = static_cast<double>(rssKiB) / 1024.0;
+    state.counters["file_MiB"] = static_cast<double>(fs::file_size(GeneratedCsv(rows))) / (1024.0 * 1024.0);
+}
+
+void BM_OrlixCommandLineImport(benchmark::State& state) {
+    int64_t rows = RowCount();
+    std::string csv = GeneratedCsv(rows);
+    fs::path dir = WorkDir() / "orlix";
+    int64_t rss = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / "orlix.sqlite").close();  // the working directory becomes the data directory
+        (void)db::InitDB((dir / "orlix.sqlite").string());
+        state.ResumeTiming();
+        rss = RunMeasured(std::string("'") + ORLIX_BIN_PATH + "' -import-mdb '" + csv + "' -import-tabela fluxo", dir);
+        if (rss < 0) state.SkipWithError("orlix import failed (see out.log)");
+    }
+    Report(state, rows, rss);
+}
+
+void BM_Sqlite3DotImport(benchmark::State& state) {
+    int64_t rows = RowCount();
+    std::string csv = GeneratedCsv(rows);
+    fs::path dir = WorkDir() / "sqlite3";
+    int64_t rss = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        // The same schema (tables and indexes) and the same settings as orlix's database.
+        (void)db::InitDB((dir / "base.sqlite").string());
+        state.ResumeTiming();
+        rss = RunMeasured("sqlite3 base.sqlite -cmd 'PRAGMA synchronous=NORMAL' -cmd 'DELETE FROM fluxo' -cmd '.mode csv' -cmd '.separator ;' "
+                          "'.import --skip 1 " + csv + " fluxo'",
+                          dir);
+        if (rss < 0) state.SkipWithError("sqlite3 .import failed (see out.log)");
+    }
+    Report(state, rows, rss);
+}
+
+BENCHMARK(BM_OrlixCommandLineImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Sqlite3DotImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The reader alone over the same file.
+void BM_CsvReader(benchmark::State& state) {
+    std::string csv = GeneratedCsv(RowCount());
+    int64_t records = 0;
+    for (auto _ : state) {
+        auto reader = orlix::server::CsvReader::OpenFile(csv);
+        std::vector<std::string> fields;
+        while (reader && *(*reader)->Next(fields)) ++records;
+    }
+    state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(csv)));
+}
+BENCHMARK(BM_CsvReader)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

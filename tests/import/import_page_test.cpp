@@ -1,0 +1,291 @@
+// The import request handler: every failure of the page with its message,
+// as JSON for the window's script and as a redirect for a plain post, the
+// table choice, the notes, and the temporary upload always removed.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "internal/db/init.h"
+#include "internal/repository/fluxo_repository.h"
+#include "internal/server/import_page.h"
+#include "tests/import/legacy_fixtures.h"
+#include "tests/support/temp_dir.h"
+
+namespace orlix::server {
+namespace {
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string DecodeQueryValue(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') out += ' ';
+        else if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else out += text[i];
+    }
+    return out;
+}
+
+struct Post {
+    std::map<std::string, std::string> fields;
+    std::string fileName;  // no file part when empty
+    std::string fileContent;
+    std::string method = "POST";
+    bool multipart = true;
+    std::string perfil = "admin";
+};
+
+// What the handler answered, whichever way.
+struct Outcome {
+    bool success = false;
+    std::string message;
+    int64_t read = -1, inserted = -1;
+};
+
+class ImportPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        oldCwd_ = fs::current_path();
+        fs::current_path(dir_.path());  // the "existing file" is looked up here
+        auto db = db::InitDB(dir_.File("orlix.sqlite"));
+        ASSERT_TRUE(db) << db.error().message;
+        s_.Holder = std::make_unique<db::Holder>(*db);
+        s_.FluxoRepo = std::make_unique<repository::FluxoRepository>(*s_.Holder);
+        s_.DataDir = dir_.path().string();
+        s_.DbPath = dir_.File("orlix.sqlite");
+    }
+    void TearDown() override {
+        fs::current_path(oldCwd_);
+        EXPECT_TRUE(TempImportEmpty()) << "an upload was left behind";
+    }
+
+    bool TempImportEmpty() {
+        fs::path dir = dir_.path() / "backups" / "temp_import";
+        std::error_code ec;
+        return !fs::is_directory(dir, ec) || fs::is_empty(dir, ec);
+    }
+
+    Response Send(const Post& p, bool ajax) {
+        httplib::Request raw;
+        raw.method = p.method;
+        if (p.multipart) raw.set_header("Content-Type", "multipart/form-data; boundary=----orlix");
+        else raw.set_header("Content-Type", "application/x-www-form-urlencoded");
+        if (ajax) raw.set_header("X-Requested-With", "XMLHttpRequest");
+        Request req(raw);
+        req.method = p.method;
+        req.path = "/importar_fluxo";
+        for (const auto& [k, v] : p.fields) req.form.emplace(k, v);
+        if (!p.fileName.empty()) req.files.push_back({"file", p.fileName, "application/octet-stream", p.fileContent});
+        req.user = {1, "Administrador", "admin", p.perfil, "pt"};
+        req.hasUser = true;
+        Response res;
+        handleImportarFluxo(s_, req, res);
+        return res;
+    }
+
+    // Sends the request both ways and checks that they agree.
+    Outcome Run(const Post& p) {
+        Response json = Send(p, true);
+        EXPECT_EQ(json.get_header_value("Content-Type"), "application/json; charset=utf-8");
+        auto body = nlohmann::json::parse(json.body);
+        Outcome out;
+        out.success = body.value("success", false);
+        out.message = out.success ? body.value("message", "") : body.value("error", "");
+        out.read = body.value("read_count", int64_t{-1});
+        out.inserted = body.value("inserted_count", int64_t{-1});
+        EXPECT_EQ(json.status, out.success ? 200 : 400);
+
+        Response plain = Send(p, false);
+        EXPECT_EQ(plain.status, 303);
+        std::string location = plain.get_header_value("Location");
+        std::string prefix = std::string("/?modal_import=1&") + (out.success ? "import_success=" : "import_error=");
+        EXPECT_EQ(location.rfind(prefix, 0), 0u) << location;
+        EXPECT_EQ(location.find('&', prefix.size()), std::string::npos) << "an unencoded & in " << location;
+        EXPECT_EQ(DecodeQueryValue(location.substr(prefix.size())), out.message);
+        return out;
+    }
+
+    int64_t Count(const std::string& table) {
+        auto lease = s_.Holder->Use();
+        return lease->QueryInt("SELECT COUNT(*) FROM " + table).value_or(-1);
+    }
+
+    testing::TempDir dir_;
+    fs::path oldCwd_;
+    Server s_;
+};
+
+Post CsvUpload(const std::string& content, const std::string& table = "todas", const std::string& replace = "1") {
+    Post p;
+    p.fields = {{"use_existing", "0"}, {"replace_all", replace}, {"table_name", table}};
+    p.fileName = "exportacao.csv";
+    p.fileContent = content;
+    return p;
+}
+
+TEST_F(ImportPage, EveryFailureAnswersItsMessage) {
+    Post notAdmin = CsvUpload("a\n1\n");
+    notAdmin.perfil = "user";
+    Post get = CsvUpload("a\n1\n");
+    get.method = "GET";
+    Post urlEncoded = CsvUpload("a\n1\n");
+    urlEncoded.multipart = false;
+    Post existing;
+    existing.fields = {{"use_existing", "1"}};
+    Post noFile;
+    noFile.fields = {{"use_existing", "0"}, {"table_name", "fluxo"}};
+    Post pdf = CsvUpload("%PDF");
+    pdf.fileName = "notes.pdf";
+    Post noDot = CsvUpload("x");
+    noDot.fileName = "arquivo";
+    Post dotInFolder = CsvUpload("x");
+    dotInFolder.fileName = "pasta.csv\\arquivo";
+
+    struct Case {
+        const char* name;
+        Post post;
+        std::string message;
+        bool prefixOnly = false;
+    } cases[] = {
+        {"not an administrator", notAdmin, "Acesso restrito ao administrador"},
+        {"not POST", get, "Método não permitido"},
+        {"body not multipart", urlEncoded, "Arquivo muito grande ou formulário inválido: ", true},
+        {"no legacy file in the working directory", existing,
+         "Arquivo 'dravik.mdb' não foi encontrado na pasta da aplicação. Selecione o arquivo no seu computador para "
+         "enviar."},
+        {"no upload", noFile, "Nenhum arquivo enviado. Selecione um arquivo .mdb ou .csv."},
+        {"wrong extension", pdf, "Formato não suportado (.pdf). Envie um arquivo .mdb, .accdb ou .csv."},
+        {"no extension", noDot, "Formato não suportado (). Envie um arquivo .mdb, .accdb ou .csv."},
+        {"dot before a backslash", dotInFolder, "Formato não suportado (). Envie um arquivo .mdb, .accdb ou .csv."},
+        {"single table fails to extract", CsvUpload("a;b\n1;2\n3\n", "fluxo"),
+         "erro ao analisar CSV: registro na linha 3: número errado de campos"},
+        {"single table fails to import", CsvUpload("foo;bar\n1;2\n", " fluxo "),
+         "Erro ao gravar dados na tabela 'fluxo': nenhum coluna do arquivo corresponde às colunas da tabela fluxo"},
+        {"an ampersand survives the redirect", CsvUpload("historico\nx\n", "fluxo&contas"),
+         "Erro ao gravar dados na tabela 'fluxo&contas': tabela 'fluxo&contas' não permitida para importação"},
+    };
+    int64_t before = Count("fluxo");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome out = Run(c.post);
+        EXPECT_FALSE(out.success);
+        if (c.prefixOnly) EXPECT_EQ(out.message.rfind(c.message, 0), 0u) << out.message;
+        else EXPECT_EQ(out.message, c.message);
+        EXPECT_TRUE(TempImportEmpty());
+    }
+    EXPECT_EQ(Count("fluxo"), before);
+}
+
+TEST_F(ImportPage, TemporaryFileThatCannotBeCreated) {
+    fs::create_directories(dir_.path() / "backups");
+    std::ofstream(dir_.File("backups/temp_import")) << "um arquivo onde a pasta deveria estar";
+    Outcome out = Run(CsvUpload(ReadFile(kLegacyCsv)));
+    EXPECT_FALSE(out.success);
+    EXPECT_EQ(out.message.rfind("Erro ao criar arquivo temporário: ", 0), 0u) << out.message;
+    fs::remove(dir_.File("backups/temp_import"));
+}
+
+// A file-size limit makes the copy fail part-way (with the signal ignored,
+// the write answers EFBIG); the partial file must not stay.
+TEST_F(ImportPage, TemporaryFileThatCannotBeWritten) {
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Response res = Send(CsvUpload(std::string(64 * 1024, 'x')), true);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    auto body = nlohmann::json::parse(res.body);
+    EXPECT_EQ(res.status, 400);
+    EXPECT_EQ(body.value("error", "").rfind("Erro ao salvar arquivo enviado: ", 0), 0u) << res.body;
+}
+
+TEST_F(ImportPage, CsvUploadWithEveryTableImportsOnlyFluxo) {
+    int64_t contas = Count("contas");
+    Outcome out = Run(CsvUpload(ReadFile(kLegacyCsv)));
+    ASSERT_TRUE(out.success) << out.message;
+    EXPECT_EQ(out.message, "Importação concluída! fluxo: 60 lidos/60 inseridos (Os registros anteriores foram substituídos).");
+    EXPECT_EQ(out.read, 60);
+    EXPECT_EQ(out.inserted, 60);
+    EXPECT_EQ(Count("fluxo"), 60);
+    EXPECT_EQ(Count("contas"), contas);
+}
+
+TEST_F(ImportPage, ReplaceFlagAndHeaderOnlyFile) {
+    const std::string csv = "historico;valorentrada\ncompra;1,50\nvenda;2,50\n";
+    Outcome merged = Run(CsvUpload(csv, "fluxo", "0"));  // run twice (JSON and plain): 4 entries added
+    ASSERT_TRUE(merged.success) << merged.message;
+    EXPECT_EQ(merged.message, "Importação concluída! fluxo: 2 lidos/2 inseridos");
+    int64_t afterMerge = Count("fluxo");
+
+    Outcome replaced = Run(CsvUpload(csv, "", "on"));  // a plain checkbox posts "on"; an empty table is fluxo
+    ASSERT_TRUE(replaced.success) << replaced.message;
+    EXPECT_EQ(replaced.message, "Importação concluída! fluxo: 2 lidos/2 inseridos (Os registros anteriores foram substituídos).");
+    EXPECT_EQ(Count("fluxo"), 2);
+    EXPECT_GT(afterMerge, 2);
+
+    Outcome empty = Run(CsvUpload("codigofluxo;historico\r\n", "todas"));
+    ASSERT_TRUE(empty.success) << empty.message;
+    EXPECT_EQ(empty.message, "Importação concluída! fluxo: 0 registros (Os registros anteriores foram substituídos).");
+    EXPECT_EQ(empty.read, 0);
+    EXPECT_EQ(empty.inserted, 0);
+    EXPECT_EQ(Count("fluxo"), 2);
+}
+
+TEST_F(ImportPage, ExistingAccessFileWithEveryTable) {
+    fs::copy_file(kLegacyMdb, dir_.File("dravik.mdb"));
+    Post p;
+    p.fields = {{"use_existing", "1"}, {"replace_all", "1"}, {"table_name", "all"}};
+    Outcome out = Run(p);
+    ASSERT_TRUE(out.success) << out.message;
+    EXPECT_EQ(out.message,
+              "Importação concluída! contas: 3 lidos/3 inseridos | planodecontas: 8 lidos/8 inseridos | fluxo: 60 "
+              "lidos/60 inseridos (Os registros anteriores foram substituídos).");
+    EXPECT_EQ(out.read, 71);
+    EXPECT_TRUE(fs::exists(dir_.File("dravik.mdb"))) << "an existing file is never removed";
+}
+
+TEST_F(ImportPage, WithSeveralTablesAFailingTableIsNotedAndTheOthersImport) {
+    Post p;
+    p.fields = {{"use_existing", "0"}, {"replace_all", "1"}, {"table_name", "todas"}};
+    p.fileName = "Dravik.MDB";
+    p.fileContent = ReadFile(PatchedWithoutPlanoDeContas(dir_));
+    Outcome out = Run(p);
+    ASSERT_TRUE(out.success) << out.message;
+    EXPECT_EQ(out.message,
+              "Importação concluída! contas: 3 lidos/3 inseridos | planodecontas: ignorada (erro ao ler arquivo "
+              "Access: tabela 'planodecontas' não encontrada no arquivo) | fluxo: 60 lidos/60 inseridos (Os registros "
+              "anteriores foram substituídos).");
+    EXPECT_EQ(out.read, 63);
+
+    {
+        auto lease = s_.Holder->Use();
+        ASSERT_TRUE(lease->Exec("CREATE TRIGGER recusa BEFORE INSERT ON contas BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+    }
+    p.fileContent = ReadFile(kLegacyMdb);
+    out = Run(p);
+    ASSERT_TRUE(out.success) << out.message;
+    EXPECT_EQ(out.message.rfind("Importação concluída! contas: erro ao gravar (erro ao inserir registro: recusado) | "
+                                "planodecontas: 8 lidos/8 inseridos | fluxo: 60 lidos/60 inseridos",
+                                0),
+              0u)
+        << out.message;
+}
+
+}  // namespace
+}  // namespace orlix::server
