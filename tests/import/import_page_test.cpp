@@ -95,7 +95,8 @@ protected:
         return res;
     }
 
-    // Sends the request both ways and checks that they agree.
+    // Sends the request both ways and checks that they agree (up to the
+    // temporary file's name, which differs between the two requests).
     Outcome Run(const Post& p) {
         Response json = Send(p, true);
         EXPECT_EQ(json.get_header_value("Content-Type"), "application/json; charset=utf-8");
@@ -113,7 +114,9 @@ protected:
         std::string prefix = std::string("/?modal_import=1&") + (out.success ? "import_success=" : "import_error=");
         EXPECT_EQ(location.rfind(prefix, 0), 0u) << location;
         EXPECT_EQ(location.find('&', prefix.size()), std::string::npos) << "an unencoded & in " << location;
-        EXPECT_EQ(DecodeQueryValue(location.substr(prefix.size())), out.message);
+        std::string redirected = DecodeQueryValue(location.substr(prefix.size()));
+        size_t named = out.message.find("/import_");
+        EXPECT_EQ(redirected.substr(0, named), out.message.substr(0, named));
         return out;
     }
 
