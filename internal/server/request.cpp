@@ -30,6 +30,7 @@ std::string Request::FormValue(const std::string& key) const {
     if (form.count(key)) return First(form, key);
     return First(query, key);
 }
+bool Request::HasFormValue(const std::string& key) const { return form.count(key) > 0 || query.count(key) > 0; }
 std::vector<std::string> Request::FormValues(const std::string& key) const {
     std::vector<std::string> out;
     AppendAll(form, key, out);

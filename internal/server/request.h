@@ -26,8 +26,9 @@ struct Request {
     std::string method;
     std::string path;  // percent-decoded
     Fields query;
-    Fields form;  // body fields of POST, PUT and PATCH (url-encoded or multipart)
+    Fields form;  // body fields of POST, PUT, PATCH and DELETE (url-encoded or multipart)
     std::vector<UploadedFile> files;
+    std::string body;  // a body that is neither url-encoded nor multipart (JSON, text)
     std::string remoteAddr;
 
     // Attached by the session guard; guarded handlers may rely on it.
@@ -45,6 +46,8 @@ struct Request {
     std::string PostForm(const std::string& key) const;
     // Body value first, then the query (the classic FormValue rule).
     std::string FormValue(const std::string& key) const;
+    // True when the body or the query carries the field at all.
+    bool HasFormValue(const std::string& key) const;
     // Every value of a field: body values then query values.
     std::vector<std::string> FormValues(const std::string& key) const;
     std::string Header(const std::string& name) const;

@@ -1,12 +1,57 @@
 #include "internal/server/router.h"
 
+#include <vector>
+
+#include "internal/server/static_files_listing.h"
+
 namespace orlix::server {
+namespace {
+
+std::string RawQuery(const Request& req) {
+    size_t q = req.raw.target.find('?');
+    return q == std::string::npos ? "" : req.raw.target.substr(q + 1);
+}
+
+void PermanentRedirect(const Request& req, Response& res, const std::string& path) {
+    std::string query = RawQuery(req);
+    res.status = 301;
+    res.set_header("Location", EscapePath(path) + (query.empty() ? "" : "?" + query));
+}
+
+}  // namespace
+
+std::string CleanPath(const std::string& path) {
+    std::vector<std::string> segments;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        std::string seg = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (seg == "..") {
+            if (!segments.empty()) segments.pop_back();
+        } else if (!seg.empty() && seg != ".") {
+            segments.push_back(seg);
+        }
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    std::string out;
+    for (const auto& seg : segments) out += "/" + seg;
+    if (out.empty()) return "/";
+    if (path.back() == '/') out += "/";
+    return out;
+}
 
 void Router::Handle(const std::string& pattern, Handler handler) { routes_[pattern] = std::move(handler); }
 
+std::vector<std::string> Router::Patterns() const {
+    std::vector<std::string> out;
+    for (const auto& [pattern, h] : routes_) out.push_back(pattern);
+    return out;
+}
+
 const Handler* Router::Match(const std::string& path) const {
     if (auto it = routes_.find(path); it != routes_.end()) return &it->second;
-    // Longest subtree pattern that prefixes the path.
+    // The longest subtree that contains the path.
     const Handler* best = nullptr;
     size_t bestLen = 0;
     for (const auto& [pattern, handler] : routes_) {
@@ -20,6 +65,15 @@ const Handler* Router::Match(const std::string& path) const {
 }
 
 bool Router::Dispatch(Request& req, Response& res) const {
+    std::string clean = CleanPath(req.path);
+    if (clean.back() != '/' && !routes_.count(clean) && routes_.count(clean + "/")) {
+        PermanentRedirect(req, res, clean + "/");
+        return true;
+    }
+    if (clean != req.path) {
+        PermanentRedirect(req, res, clean);
+        return true;
+    }
     const Handler* h = Match(req.path);
     if (!h) return false;
     (*h)(req, res);

@@ -5,6 +5,9 @@
 #include "internal/server/guards.h"
 #include "internal/server/heartbeat_routes.h"
 #include "internal/server/http_server.h"
+#include "internal/server/login.h"
+#include "internal/server/static_files.h"
+#include "internal/server/users.h"
 
 namespace orlix::server {
 
@@ -17,6 +20,21 @@ void RegisterRoutes(Server& s, Router& router) {
     router.Handle("/api/window-closed", bind(handleWindowClosed));
     router.Handle("/api/exit", bind(handleApiExit));
     router.Handle("/exit", bind(handleExit));
+
+    // Files, login and users.
+    router.Handle("/static/", Guarded(s, GuardKind::None, ServeStaticFiles("/static/")));
+    router.Handle("/style/", Guarded(s, GuardKind::None, ServeStaticFiles("/style/")));
+    router.Handle("/backups/", Guarded(s, GuardKind::Admin, handleBackupsFiles));
+    router.Handle("/saida/", Guarded(s, GuardKind::Session, handleSaidaFiles));
+    router.Handle("/logo.png", Guarded(s, GuardKind::None, handleLogo));
+    router.Handle("/manifest.json", Guarded(s, GuardKind::None, handleManifest));
+    router.Handle("/login", Guarded(s, GuardKind::None, handleLogin));
+    router.Handle("/register", Guarded(s, GuardKind::None, handleRegister));  // admin check inside once one exists
+    router.Handle("/logout", Guarded(s, GuardKind::None, handleLogout));
+    router.Handle("/alterar_senha", Guarded(s, GuardKind::Session, handleAlterarSenha));
+    router.Handle("/usuarios", Guarded(s, GuardKind::Admin, handleUsuarios));
+    router.Handle("/usuarios/salvar", Guarded(s, GuardKind::Admin, handleSalvarUsuario));
+    router.Handle("/usuarios/excluir", Guarded(s, GuardKind::Admin, handleExcluirUsuario));
 
     // Ledger entries, cash boxes, chart of accounts and the CSV export.
     router.Handle("/fluxo/salvar", Guarded(s, GuardKind::Session, handleSalvarFluxo));

@@ -2,8 +2,6 @@
 
 namespace orlix::server {
 
-Server::Server() = default;
-
 void Server::RecordHeartbeat() {
     std::lock_guard lock(heartbeatMu);
     lastHeartbeat = std::chrono::system_clock::now();

@@ -1,5 +1,6 @@
 // Builds the server object. Kept apart from the server core so that the
 // core does not depend on every repository.
+#include "internal/i18n/i18n.h"
 #include "internal/repository/backup_repository.h"
 #include "internal/repository/contas_repository.h"
 #include "internal/repository/fluxo_repository.h"
@@ -11,6 +12,8 @@
 
 namespace orlix::server {
 
+// Both need the complete repository types, which only this file sees.
+Server::Server() = default;
 Server::~Server() = default;
 
 std::unique_ptr<Server> NewServer(std::shared_ptr<db::Database> db, const std::string& dataDir,
@@ -26,6 +29,7 @@ std::unique_ptr<Server> NewServer(std::shared_ptr<db::Database> db, const std::s
     s->DataDir = dataDir;
     s->DbPath = dbPath;
     s->startTime = std::chrono::system_clock::now();
+    i18n::LoadDictionaries();  // every page renders its texts through them
     loadTemplates(*s);
     return s;
 }

@@ -1,0 +1,65 @@
+#include "internal/server/guards.h"
+
+#include "internal/repository/usuarios_repository.h"
+#include "internal/server/render.h"
+#include "internal/server/session.h"
+
+namespace orlix::server {
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// set_lang as the route guard reads it: lower-cased, not trimmed.
+void ApplyLanguageSwitch(Request& req, Response& res) {
+    std::string lang = Lower(req.Query("set_lang"));
+    if (lang != "pt" && lang != "en" && lang != "es") return;
+    req.user.Lang = lang;
+    (void)SetSession(res, req.user.ID, req.user.Nome, req.user.Usuario, req.user.Perfil, lang);
+    SetLangCookie(res, lang);
+}
+
+}  // namespace
+
+std::optional<models::SessionUser> CurrentUser(Server& s, const Request& req) {
+    SessionRead session = GetSession(req);
+    if (!session.valid || !s.UsuariosRepo) return std::nullopt;
+    auto account = s.UsuariosRepo->GetActiveUser(session.user.ID, session.user.Usuario);
+    if (!account) return std::nullopt;
+    session.user.Nome = account->Nome;
+    session.user.Perfil = account->Perfil;
+    return session.user;
+}
+
+Handler requireAuth(Server& s, Handler next) {
+    return [&s, next = std::move(next)](Request& req, Response& res) {
+        auto user = CurrentUser(s, req);
+        if (!user) return Redirect(res, "/login");
+        req.user = std::move(*user);
+        req.hasUser = true;
+        ApplyLanguageSwitch(req, res);
+        next(req, res);
+    };
+}
+
+Handler requireAdminAuth(Handler next) {
+    return [next = std::move(next)](Request& req, Response& res) {
+        if (!req.hasUser || !models::IsAdmin(req.user)) return Redirect(res, "/");
+        next(req, res);
+    };
+}
+
+Handler Guarded(Server& s, GuardKind kind, HandlerFn fn) {
+    Handler bound = [&s, fn = std::move(fn)](Request& req, Response& res) { fn(s, req, res); };
+    switch (kind) {
+        case GuardKind::None: return bound;
+        case GuardKind::Session: return requireAuth(s, std::move(bound));
+        case GuardKind::Admin: return requireAuth(s, requireAdminAuth(std::move(bound)));
+    }
+    return bound;
+}
+
+}  // namespace orlix::server

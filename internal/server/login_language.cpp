@@ -1,0 +1,23 @@
+#include "internal/server/login_language.h"
+
+#include "internal/server/session.h"
+
+namespace orlix::server {
+
+PageLanguage DecidePageLanguage(const Request& req, Response& res) {
+    if (std::string chosen = req.Query("set_lang"); !chosen.empty()) {
+        SetLangCookie(res, chosen);
+        return {chosen, true};
+    }
+    if (std::string remembered = req.Cookie(std::string(kLangCookieName)); !remembered.empty()) return {remembered};
+    return {"pt"};
+}
+
+std::string TrimSpace(const std::string& text) {
+    const char* ws = " \t\r\n\v\f";
+    size_t b = text.find_first_not_of(ws);
+    if (b == std::string::npos) return "";
+    return text.substr(b, text.find_last_not_of(ws) - b + 1);
+}
+
+}  // namespace orlix::server

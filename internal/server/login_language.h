@@ -1,0 +1,22 @@
+#pragma once
+// The language rule of the login and registration pages, which decide it
+// without a session: set_lang as sent (and remembered in the language
+// cookie), else the language cookie as stored, else "pt". Texts of an unknown
+// code fall back to Portuguese in the lookup.
+#include <string>
+
+#include "internal/server/request.h"
+
+namespace orlix::server {
+
+struct PageLanguage {
+    std::string lang;
+    bool cookieWritten = false;  // set_lang already wrote the language cookie
+};
+
+PageLanguage DecidePageLanguage(const Request& req, Response& res);
+
+// Blanks, tabs and line breaks removed from both ends.
+std::string TrimSpace(const std::string& text);
+
+}  // namespace orlix::server

@@ -1,0 +1,83 @@
+#include "internal/server/users.h"
+
+#include <charconv>
+
+#include "internal/repository/usuarios_repository.h"
+#include "internal/server/login_language.h"
+#include "internal/server/page_value.h"
+#include "internal/server/render.h"
+#include "internal/server/users_password_outcome.h"
+
+namespace orlix::server {
+namespace {
+
+constexpr const char* kUsersWindow = "/?modal_usuarios=1";
+
+// A whole decimal integer, or 0 ("not a number counts as 0").
+int64_t IntOrZero(const std::string& text) {
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return 0;
+    return v;
+}
+
+// The main page's users window sends ativo as "1" or "0"; the stand-alone
+// page sends none, which keeps the account active. Nobody can lock
+// themselves out by saving their own account inactive.
+int64_t AtivoFromForm(const Request& req, int64_t id) {
+    if (id == req.user.ID) return 1;
+    if (!req.HasFormValue("ativo")) return 1;
+    return req.FormValue("ativo") == "1" ? 1 : 0;
+}
+
+PasswordOutcome ChangeOwnPassword(Server& s, const Request& req) {
+    std::string nova = req.FormValue("nova_senha");
+    if (nova != req.FormValue("confirmacao_senha")) return PasswordOutcome::Mismatch;
+    if (nova.empty()) return PasswordOutcome::TooShort;
+    auto changed = s.UsuariosRepo->ChangePassword(req.user.ID, req.FormValue("senha_atual"), nova);
+    if (changed) return PasswordOutcome::Updated;
+    const std::string& why = changed.error().message;
+    if (why == repository::kErrSenhaAtualIncorreta) return PasswordOutcome::WrongCurrent;
+    if (why == repository::kErrNovaSenhaCurta) return PasswordOutcome::TooShort;
+    return PasswordOutcome::Failed;
+}
+
+}  // namespace
+
+void handleUsuarios(Server& s, Request& req, Response& res) {
+    auto users = s.UsuariosRepo->GetUsuarios();
+    tmpl::Map data = BasePageData(req);
+    data["UsuariosList"] = ToValue(users ? *users : std::vector<models::Usuario>{});
+    RenderPage(s, res, "usuarios.html", tmpl::Value::MakeMap(std::move(data)));
+}
+
+void handleSalvarUsuario(Server& s, Request& req, Response& res) {
+    if (req.IsPost()) {
+        models::Usuario u;
+        u.ID = IntOrZero(req.FormValue("id"));
+        u.Nome = TrimSpace(req.FormValue("nome"));
+        u.Usuario = TrimSpace(req.FormValue("usuario"));
+        u.Perfil = req.FormValue("perfil");
+        u.Ativo = AtivoFromForm(req, u.ID);
+        (void)s.UsuariosRepo->SaveUsuario(u, req.FormValue("senha"));
+    }
+    Redirect(res, kUsersWindow);
+}
+
+void handleExcluirUsuario(Server& s, Request& req, Response& res) {
+    int64_t id = IntOrZero(req.PostForm("id"));
+    if (id == 0) id = IntOrZero(req.Query("id"));
+    if (id > 0 && id != req.user.ID) (void)s.UsuariosRepo->DeleteUsuario(id);
+    Redirect(res, kUsersWindow);
+}
+
+void handleAlterarSenha(Server& s, Request& req, Response& res) {
+    if (!req.IsPost()) return Redirect(res, "/");
+    PasswordOutcome outcome = ChangeOwnPassword(s, req);
+    Redirect(res, "/?" + std::string(kPasswordModalParam) + "=1&" + std::string(kPasswordOutcomeParam) + "=" +
+                      std::string(PasswordOutcomeCode(outcome)));
+}
+
+}  // namespace orlix::server

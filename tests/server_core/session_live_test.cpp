@@ -1,0 +1,95 @@
+// Sessions against the accounts they name: the guard honours a cookie only
+// while its account exists, is active and keeps its login, and takes the
+// profile from the database.
+#include <gtest/gtest.h>
+
+#include "tests/server_core/live_orlix.h"
+
+namespace orlix::testing {
+namespace {
+
+class LiveSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(orlix.ok());
+        admin = orlix.LoginAdmin();
+        orlix.CreateUser("gerente", "ger-pw-1", "admin");
+        orlix.CreateUser("operador", "op-pw-1", "usuario");
+        gerenteId = orlix.UserId("gerente");
+        operadorId = orlix.UserId("operador");
+    }
+    void Save(int64_t id, const std::string& login, const std::string& perfil, const std::string& ativo) {
+        httplib::Params form = {{"id", std::to_string(id)}, {"nome", "Conta " + login}, {"usuario", login}, {"perfil", perfil}};
+        if (!ativo.empty()) form.emplace("ativo", ativo);
+        orlix.Post("/usuarios/salvar", form, admin);
+    }
+
+    LiveOrlix orlix;
+    std::string admin;
+    int64_t gerenteId = 0, operadorId = 0;
+};
+
+TEST_F(LiveSession, DemotionTakesEffectAtOnce) {
+    std::string gerente = orlix.Login("gerente", "ger-pw-1");
+    EXPECT_EQ(orlix.Get("/usuarios", gerente).status, 200);
+    Save(gerenteId, "gerente", "usuario", "1");
+    Answer a = orlix.Get("/usuarios", gerente);
+    EXPECT_EQ(a.status, 303);
+    EXPECT_EQ(a.location, "/");
+    EXPECT_EQ(orlix.Get("/saida/", gerente).status, 200) << "still a valid session";
+}
+
+TEST_F(LiveSession, DeactivatedOrDeletedAccountLosesItsSession) {
+    std::string operador = orlix.Login("operador", "op-pw-1");
+    std::string gerente = orlix.Login("gerente", "ger-pw-1");
+    ASSERT_EQ(orlix.Get("/saida/", operador).status, 200);
+
+    Save(operadorId, "operador", "usuario", "0");
+    Answer inactive = orlix.Get("/saida/", operador);
+    EXPECT_EQ(inactive.status, 303);
+    EXPECT_EQ(inactive.location, "/login");
+
+    orlix.Get("/usuarios/excluir?id=" + std::to_string(gerenteId), admin);
+    ASSERT_EQ(orlix.UserId("gerente"), 0);
+    Answer deleted = orlix.Get("/saida/", gerente);
+    EXPECT_EQ(deleted.status, 303);
+    EXPECT_EQ(deleted.location, "/login");
+}
+
+TEST_F(LiveSession, AnIdReusedByAnotherLoginIsNotTheSameUser) {
+    std::string operador = orlix.Login("operador", "op-pw-1");
+    // The row keeps its id but now belongs to someone else.
+    Save(operadorId, "outra", "admin", "1");
+    Answer a = orlix.Get("/saida/", operador);
+    EXPECT_EQ(a.status, 303);
+    EXPECT_EQ(a.location, "/login");
+}
+
+TEST_F(LiveSession, SetLangOnAGuardedPageRewritesBothCookies) {
+    Answer en = orlix.Get("/usuarios?set_lang=EN", admin);
+    EXPECT_EQ(en.status, 200);
+    EXPECT_TRUE(en.SetsCookie("orlix_session"));
+    EXPECT_EQ(en.SetCookieLine("orlix_lang"), "orlix_lang=en; Path=/; Max-Age=31536000");
+    EXPECT_NE(en.body.find("<html lang=\"en\">"), std::string::npos);
+    // The rewritten session alone now says English.
+    Answer later = orlix.Get("/usuarios", "orlix_session=" + en.Cookie("orlix_session"));
+    EXPECT_NE(later.body.find("<html lang=\"en\">"), std::string::npos);
+
+    Answer fr = orlix.Get("/usuarios?set_lang=fr", admin);
+    EXPECT_EQ(fr.status, 200);
+    EXPECT_FALSE(fr.SetsCookie("orlix_session"));
+    EXPECT_FALSE(fr.SetsCookie("orlix_lang"));
+    EXPECT_NE(fr.body.find("<html lang=\"pt\">"), std::string::npos);
+}
+
+TEST_F(LiveSession, ACookieSignedUnderAnotherKeyLeadsToLogin) {
+    std::string value = admin.substr(std::string("orlix_session=").size());
+    std::string payload = value.substr(0, value.find('.'));
+    // Same payload, signature of an earlier run with another key.
+    Answer a = orlix.Get("/saida/", "orlix_session=" + payload + ".AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=");
+    EXPECT_EQ(a.status, 303);
+    EXPECT_EQ(a.location, "/login");
+}
+
+}  // namespace
+}  // namespace orlix::testing

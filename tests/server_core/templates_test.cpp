@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "internal/i18n/i18n.h"
+#include "internal/server/page_value.h"
+#include "internal/server/render.h"
+#include "internal/server/server.h"
+#include "internal/server/templates_loader.h"
+#include "tests/support/temp_dir.h"
+
+namespace orlix::server {
+namespace {
+
+namespace fs = std::filesystem;
+using tmpl::Value;
+
+// Runs loadTemplates with a working directory holding the given overrides.
+class Templates : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { i18n::LoadDictionaries("no-such-override-folder"); }
+
+    void LoadWithOverrides(const std::map<std::string, std::string>& files) {
+        fs::path folder = work.path() / "internal/web/templates";
+        fs::create_directories(folder);
+        for (const auto& [name, text] : files) std::ofstream(folder / name) << text;
+        fs::path before = fs::current_path();
+        fs::current_path(work.path());
+        loadTemplates(s);
+        fs::current_path(before);
+    }
+
+    Response Render(const std::string& name, tmpl::Map data) {
+        Response res;
+        RenderPage(s, res, name, Value::MakeMap(std::move(data)));
+        return res;
+    }
+
+    testing::TempDir work;
+    Server s;
+};
+
+TEST_F(Templates, BuiltInPagesLoad) {
+    LoadWithOverrides({});
+    for (const char* name : {"login.html", "register.html", "usuarios.html"}) EXPECT_TRUE(s.Templates.count(name)) << name;
+}
+
+TEST_F(Templates, OverrideReplacesBuiltInAndABrokenOneIsIgnored) {
+    LoadWithOverrides({{"login.html", "override {{.Lang}}"}, {"register.html", "{{if .Lang}}unclosed"}});
+    EXPECT_EQ(Render("login.html", {{"Lang", Value("es")}}).body, "override es");
+    Response reg = Render("register.html", {{"Lang", Value("pt")}});
+    EXPECT_NE(reg.body.find("name=\"registrar_admin\""), std::string::npos);
+}
+
+TEST_F(Templates, MissingTemplateAnswers500) {
+    Response res = Render("nada.html", {});
+    EXPECT_EQ(res.status, 500);
+    EXPECT_EQ(res.body, "Template nada.html não encontrado");
+    EXPECT_EQ(res.get_header_value("Content-Type"), "text/plain; charset=utf-8");
+}
+
+TEST_F(Templates, LoginPageInEnglishWithAndWithoutMessage) {
+    LoadWithOverrides({});
+    // No Message at all: no message box.
+    tmpl::Map data = {{"Lang", Value("en")}, {"UsuarioVal", Value("a\"dmin")}, {"TemAdministrador", Value(int64_t{0})}};
+    Response quiet = Render("login.html", data);
+    EXPECT_EQ(quiet.status, 200);
+    EXPECT_EQ(quiet.get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(quiet.body.find("<html lang=\"en\">"), std::string::npos);
+    EXPECT_NE(quiet.body.find("<title>Orlix - Sign In</title>"), std::string::npos);
+    EXPECT_NE(quiet.body.find("Register first administrator"), std::string::npos);
+    EXPECT_NE(quiet.body.find("value=\"a&#34;dmin\""), std::string::npos);
+    EXPECT_EQ(quiet.body.find("auth-message"), std::string::npos);
+
+    data["Message"] = Value("<b>bad</b>");
+    data["MessageType"] = Value("error");
+    data["TemAdministrador"] = Value(int64_t{2});
+    Response loud = Render("login.html", data);
+    EXPECT_NE(loud.body.find("<div class=\"auth-message error\">&lt;b&gt;bad&lt;/b&gt;</div>"), std::string::npos);
+    EXPECT_NE(loud.body.find("Create administrator account"), std::string::npos);
+}
+
+TEST_F(Templates, UsersPageHidesOwnDeleteLinkAndNeverShowsHashes) {
+    LoadWithOverrides({});
+    models::SessionUser me{4, "Ana", "ana", "admin", "pt"};
+    std::vector<models::Usuario> users = {{4, "Ana", "ana", "$2b$10$secret-hash", "admin", 1, ""},
+                                          {5, "Bia", "bia", "$2b$10$other-hash", "usuario", 0, ""}};
+    Response res = Render("usuarios.html", {{"User", ToValue(me)}, {"Lang", Value("pt")}, {"UsuariosList", ToValue(users)}});
+    EXPECT_EQ(res.status, 200);
+    EXPECT_EQ(res.body.find("/usuarios/excluir?id=4"), std::string::npos);
+    EXPECT_NE(res.body.find("/usuarios/excluir?id=5"), std::string::npos);
+    EXPECT_EQ(res.body.find("hash"), std::string::npos);
+    EXPECT_NE(res.body.find("Não"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orlix::server
