@@ -5,6 +5,7 @@
 #include "internal/server/guards.h"
 #include "internal/server/heartbeat_routes.h"
 #include "internal/server/http_server.h"
+#include "internal/server/import_page.h"
 #include "internal/server/login.h"
 #include "internal/server/static_files.h"
 #include "internal/server/users.h"
@@ -47,6 +48,9 @@ void RegisterRoutes(Server& s, Router& router) {
     router.Handle("/planos/salvar", Guarded(s, GuardKind::Session, handleSalvarPlano));
     router.Handle("/planos/excluir", Guarded(s, GuardKind::Session, handleExcluirPlano));
     router.Handle("/api/export/csv", Guarded(s, GuardKind::Session, handleExportCSV));
+
+    // Legacy data import.
+    router.Handle("/importar_fluxo", Guarded(s, GuardKind::Admin, handleImportarFluxo));
 }
 
 }  // namespace orlix::server
