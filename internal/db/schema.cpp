@@ -125,7 +125,11 @@ constexpr std::array<std::string_view, 8> kRepairs = {
 // and the start-up repair check. They change no result.
 std::vector<std::string> IndexDDL() {
     return {
-        "CREATE INDEX IF NOT EXISTS idx_fluxo_movimento ON fluxo(datamovimento, codigofluxo, excluido)",
+        // Covers the ledger's default order and everything its balances and
+        // the offset of later pages read, so those never touch the table.
+        "DROP INDEX IF EXISTS idx_fluxo_movimento",
+        "CREATE INDEX IF NOT EXISTS idx_fluxo_listagem ON fluxo(datamovimento, codigofluxo, excluido, codigocontas, "
+        "codigoplanodecontas, valorentrada, valorsaida)",
         "CREATE INDEX IF NOT EXISTS idx_fluxo_reparo ON fluxo(codigofluxo) WHERE " + std::string(kNeedsRepair),
     };
 }

@@ -113,7 +113,8 @@ const std::vector<Group>& ExpectedGroups() {
         {15, "Stand-alone registers (cash boxes, users, password)", {
             "manage_accounts_title", "manage_accounts_subtitle", "registered_accounts",
             "no_accounts_registered", "account_desc_required", "account_updated_success",
-            "account_created_success", "account_cannot_delete_has_flow", "account_deleted_success",
+            "account_created_success", "account_cannot_delete_has_flow", "plan_cannot_delete_has_flow",
+            "account_deleted_success",
             "clean_or_new", "back_to_system", "manage_users_title", "manage_users_subtitle",
             "registered_users", "user_created_success", "inactive", "btn_save_user",
             "password_updated_success", "save_new_password",
@@ -231,7 +232,7 @@ std::vector<Group> GroupsOf(const std::string& text) {
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
     const std::size_t expectedCounts[] = {27, 26, 4,  18, 8,  7,  17, 5,  13, 26, 5,
-                                          21, 22, 27, 19, 29, 66, 37, 23, 27, 37};
+                                          21, 22, 27, 20, 29, 66, 37, 23, 27, 37};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -239,7 +240,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 464u);  // the 463 of the key list and nav_contas
+    EXPECT_EQ(total, 465u);  // the 463 of the key list, nav_contas and plan_cannot_delete_has_flow
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);

@@ -269,6 +269,7 @@ return [
     'account_updated_success' => 'Cash box updated successfully.',
     'account_created_success' => 'Cash box created successfully.',
     'account_cannot_delete_has_flow' => 'This cash box cannot be deleted because entries are linked to it.',
+    'plan_cannot_delete_has_flow' => 'This chart-of-accounts line cannot be deleted because entries are linked to it.',
     'account_deleted_success' => 'Cash box deleted successfully.',
     'clean_or_new' => 'Clear / New',
     'back_to_system' => 'Back to the system',

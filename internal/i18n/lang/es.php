@@ -269,6 +269,7 @@ return [
     'account_updated_success' => 'Caja actualizada correctamente.',
     'account_created_success' => 'Caja creada correctamente.',
     'account_cannot_delete_has_flow' => 'No se puede eliminar esta caja: existen movimientos vinculados a ella.',
+    'plan_cannot_delete_has_flow' => 'No se puede eliminar esta cuenta del plan de cuentas: existen movimientos vinculados a ella.',
     'account_deleted_success' => 'Caja eliminada correctamente.',
     'clean_or_new' => 'Limpiar / Nuevo',
     'back_to_system' => 'Volver al sistema',

@@ -269,6 +269,7 @@ return [
     'account_updated_success' => 'Caixa atualizado com sucesso.',
     'account_created_success' => 'Caixa cadastrado com sucesso.',
     'account_cannot_delete_has_flow' => 'Não é possível excluir este caixa: existem lançamentos vinculados a ele.',
+    'plan_cannot_delete_has_flow' => 'Não é possível excluir esta conta do plano de contas: existem lançamentos vinculados a ela.',
     'account_deleted_success' => 'Caixa excluído com sucesso.',
     'clean_or_new' => 'Limpar / Novo',
     'back_to_system' => 'Voltar ao sistema',
