@@ -38,7 +38,8 @@ fi
 
 # Browser assets (icon font, Inter, Chart.js) and the browser-test driver come from npm.
 here="$(cd "$(dirname "$0")/.." && pwd)"
-if [ -f "$here/package.json" ] && [ ! -d "$here/node_modules" ] || \
-   [ -f "$here/package-lock.json" -a "$here/package-lock.json" -nt "$here/node_modules" ]; then
-  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error && touch node_modules)
+if [ -f "$here/package-lock.json" ]; then
+  if [ ! -d "$here/node_modules" ] || [ "$here/package-lock.json" -nt "$here/node_modules" ]; then
+    (cd "$here" && npm ci --no-audit --no-fund --loglevel=error && touch node_modules)
+  fi
 fi
