@@ -1,0 +1,51 @@
+'use strict';
+// The import window of the main page: uploading the legacy CSV export
+// answers in the window and refreshes the grid behind it without a reload.
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { startLedger, gridRows } = require('./ledger_support');
+
+const FIXTURE = path.join(__dirname, '..', '..', '..', 'shared', 'fixtures', 'legacy', 'fluxo_export.csv');
+
+module.exports = async function importWindow(h) {
+  const t = await startLedger(h);
+  const { page } = t;
+  try {
+    // A marker file next to the program offers the import in the menu.
+    fs.writeFileSync(path.join(t.orlix.workDir, 'importar.txt'), '');
+    await page.goto(t.url('/?periodo_mov_ini=2024-01-01&periodo_mov_fim=2025-12-31'));
+    await page.waitForLoadState('networkidle');
+    const before = await gridRows(page);
+    await page.evaluate(() => { window.__notReloaded = true; });
+
+    await page.click('#menu-cadastros .menu-button');
+    await page.click('#menu-cadastros [data-action="import"]');
+    assert.ok(await page.isVisible('#import-modal'));
+    await page.setInputFiles('#import-file', FIXTURE);
+    await page.selectOption('#import-table', 'todas');
+    await page.click('#import-submit');
+
+    await page.waitForSelector('#import-status .message.success', { timeout: 60000 });
+    const text = await page.textContent('#import-status');
+    assert.match(text, /fluxo: 60 lidos\/60 inseridos/);
+    assert.match(text, /Total lidos: 60 \| Inseridos\/Atualizados: 60/);
+    assert.ok(await page.isVisible('#import-modal'), 'the window stays open');
+
+    // 57 of the 60 entries are live; the deleted ones stay out of the grid.
+    await page.waitForFunction(() => document.querySelectorAll('#grid-body tr.row-mov').length >= 57, null,
+      { timeout: 20000 });
+    const after = await gridRows(page);
+    assert.ok(after.length > before.length);
+    const historicos = after.map((r) => r.cells.join(' '));
+    assert.ok(historicos.some((c) => c.includes('Pagamento "urgente", fornecedor Distribuidora Ribeirão')),
+      'an imported entry is in the refreshed grid');
+    assert.equal(await page.evaluate(() => window.__notReloaded), true, 'the page was not reloaded');
+    assert.equal(await page.evaluate(() => window._importRealizadoComSucesso), true);
+
+    const temp = path.join(t.orlix.dataDir, 'backups', 'temp_import');
+    assert.deepEqual(fs.existsSync(temp) ? fs.readdirSync(temp) : [], []);
+  } finally {
+    await t.stop();
+  }
+};
