@@ -2,9 +2,11 @@
 
 namespace orlix::server {
 namespace {
+// The value that came first: equal_range keeps insertion order, find does
+// not promise to.
 std::string First(const Fields& f, const std::string& key) {
-    auto it = f.find(key);
-    return it == f.end() ? std::string() : it->second;
+    auto [b, e] = f.equal_range(key);
+    return b == e ? std::string() : b->second;
 }
 void AppendAll(const Fields& f, const std::string& key, std::vector<std::string>& out) {
     auto [b, e] = f.equal_range(key);

@@ -140,7 +140,7 @@ TEST_F(Login, LogoutClearsTheSessionAndKeepsTheLanguage) {
               "orlix_session=; Path=/; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Max-Age=0; HttpOnly; SameSite=Strict");
     EXPECT_FALSE(out.SetsCookie("orlix_lang"));
     // The browser has dropped the session cookie: guarded pages lead to the login.
-    Answer after = orlix.Get("/usuarios", "orlix_lang=en");
+    Answer after = orlix.Get("/", "orlix_lang=en");
     EXPECT_EQ(after.status, 303);
     EXPECT_EQ(after.location, "/login");
 }

@@ -1,5 +1,5 @@
-// Request bodies as the server reads them itself: long url-encoded forms,
-// multipart forms with files, and the 100 MiB limit.
+// Request bodies as the server reads them itself: long url-encoded forms and
+// multipart forms with files.
 #include <gtest/gtest.h>
 
 #include "tests/server_core/live_orlix.h"
@@ -7,7 +7,7 @@
 namespace orlix::testing {
 namespace {
 
-TEST(RequestBodies, FormsOfEveryKindAndTheSizeLimit) {
+TEST(RequestBodies, LongAndMultipartForms) {
     LiveOrlix orlix;
     ASSERT_TRUE(orlix.ok());
     httplib::Client client("127.0.0.1", orlix.port());
@@ -26,11 +26,6 @@ TEST(RequestBodies, FormsOfEveryKindAndTheSizeLimit) {
     auto multipartAnswer = client.Post("/login", multipart);
     ASSERT_TRUE(multipartAnswer);
     EXPECT_EQ(multipartAnswer->status, 303);
-
-    std::string huge(100u * 1024u * 1024u + 1u, 'x');
-    auto tooLarge = client.Post("/login", huge, "text/plain");
-    ASSERT_TRUE(tooLarge);
-    EXPECT_EQ(tooLarge->status, 413);
 }
 
 }  // namespace

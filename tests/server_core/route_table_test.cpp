@@ -15,8 +15,14 @@ namespace {
 
 struct Expect {
     int status;
-    const char* location = "";  // "" : the answer has no Location
+    const char* location = "";  // "" : the answer has no Location; a final "*" matches any rest
 };
+
+bool LocationMatches(const std::string& actual, const std::string& expected) {
+    if (!expected.empty() && expected.back() == '*')
+        return actual.compare(0, expected.size() - 1, expected, 0, expected.size() - 1) == 0;
+    return actual == expected;
+}
 
 struct RouteCase {
     const char* pattern;  // as registered
@@ -50,6 +56,34 @@ const std::vector<RouteCase>& RouteTable() {
         {"/usuarios", "GET", "/usuarios", kToLogin, kToMain, kOk},
         {"/usuarios/salvar", "GET", "/usuarios/salvar", kToLogin, kToMain, {303, "/?modal_usuarios=1"}},
         {"/usuarios/excluir", "GET", "/usuarios/excluir", kToLogin, kToMain, {303, "/?modal_usuarios=1"}},
+        // The main page answers every path no other entry names.
+        {"/", "GET", "/", kToLogin, kOk, kOk},
+        {"/", "GET", "/index.php", kToLogin, kOk, kOk},
+        {"/dashboard", "GET", "/dashboard", kToLogin, kOk, kOk},
+        {"/contas", "GET", "/contas", kToLogin, kOk, kOk},
+        {"/contas/salvar", "GET", "/contas/salvar", kToLogin, {303, "/?modal_contas=1"}, {303, "/?modal_contas=1"}},
+        {"/contas/excluir", "GET", "/contas/excluir", kToLogin, {303, "/?modal_contas=1"}, {303, "/?modal_contas=1"}},
+        {"/planos/salvar", "GET", "/planos/salvar", kToLogin, {303, "/?modal_planos=1"}, {303, "/?modal_planos=1"}},
+        {"/planos/excluir", "GET", "/planos/excluir", kToLogin, {303, "/?modal_planos=1"}, {303, "/?modal_planos=1"}},
+        {"/fluxo/salvar", "GET", "/fluxo/salvar", kToLogin, kToMain, kToMain},
+        {"/fluxo/confirmar", "GET", "/fluxo/confirmar", kToLogin, kToMain, kToMain},
+        {"/fluxo/excluir", "GET", "/fluxo/excluir", kToLogin, kToMain, kToMain},
+        {"/fluxo/restaurar", "GET", "/fluxo/restaurar", kToLogin, kToMain, kToMain},
+        {"/api/export/csv", "GET", "/api/export/csv", kToLogin, kOk, kOk},
+        {"/relatorios", "GET", "/relatorios", kToLogin, kOk, kOk},
+        {"/relatorio_generico.php", "GET", "/relatorio_generico.php", kToLogin, kOk, kOk},
+        {"/relatorios/executar", "GET", "/relatorios/executar", kToLogin, kOk, kOk},
+        {"/abrir_arquivo", "GET", "/abrir_arquivo", kToLogin, {400}, {400}},
+        {"/importar_fluxo", "GET", "/importar_fluxo", kToLogin, kToMain, {303, "/?modal_import=1*"}},
+        {"/backup", "GET", "/backup", kToLogin, kToMain, kOk},
+        {"/backup.php", "GET", "/backup.php", kToLogin, kToMain, kOk},
+        {"/restaurar", "GET", "/restaurar", kToLogin, kToMain, kOk},
+        {"/restaurar.php", "GET", "/restaurar.php", kToLogin, kToMain, kOk},
+        {"/reparar_base", "GET", "/reparar_base", kToLogin, kToMain, kOk},
+        {"/reparar_base.php", "GET", "/reparar_base.php", kToLogin, kToMain, kOk},
+        {"/limpar_base", "GET", "/limpar_base", kToLogin, kToMain, kOk},
+        {"/limpar_base.php", "GET", "/limpar_base.php", kToLogin, kToMain, kOk},
+        {"/gerar_demo.php", "GET", "/gerar_demo.php", kToLogin, kToMain, kOk},
     };
     return rows;
 }
@@ -114,7 +148,8 @@ TEST_F(LiveRouteTable, EachRouteAnswersEachKindOfVisitor) {
             SCOPED_TRACE(std::string(row.method) + " " + row.path + " with " + who);
             Answer a = Send(row, visit.first);
             EXPECT_EQ(a.status, visit.second.status);
-            EXPECT_EQ(a.location, visit.second.location);
+            EXPECT_TRUE(LocationMatches(a.location, visit.second.location))
+                << "Location: " << a.location << ", expected " << visit.second.location;
         }
     }
 }
