@@ -117,7 +117,8 @@ const std::vector<Group>& ExpectedGroups() {
             "account_deleted_success",
             "clean_or_new", "back_to_system", "manage_users_title", "manage_users_subtitle",
             "registered_users", "user_created_success", "inactive", "btn_save_user",
-            "password_updated_success", "save_new_password",
+            "password_updated_success", "password_too_short", "password_current_incorrect",
+            "password_change_failed", "save_new_password",
         }},
         {16, "Titles and texts of the financial reports and their Excel export", {
             "report_synthetic_title", "report_analytic_title", "report_listing_title",
@@ -232,7 +233,7 @@ std::vector<Group> GroupsOf(const std::string& text) {
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
     const std::size_t expectedCounts[] = {27, 26, 4,  18, 8,  7,  17, 5,  13, 26, 5,
-                                          21, 22, 27, 20, 29, 66, 37, 23, 27, 37};
+                                          21, 22, 27, 23, 29, 66, 37, 23, 27, 37};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -240,7 +241,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 465u);  // the 463 of the key list, nav_contas and plan_cannot_delete_has_flow
+    EXPECT_EQ(total, 468u);  // the 463 of the key list, nav_contas and four outcome texts
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);

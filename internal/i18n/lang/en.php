@@ -280,6 +280,9 @@ return [
     'inactive' => 'Inactive',
     'btn_save_user' => 'Save User',
     'password_updated_success' => 'Password changed successfully.',
+    'password_too_short' => 'The new password must have at least 4 characters.',
+    'password_current_incorrect' => 'The current password is incorrect.',
+    'password_change_failed' => 'The password could not be changed.',
     'save_new_password' => 'Save new password',
 
     // 16. Titles and texts of the financial reports and their Excel export

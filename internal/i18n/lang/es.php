@@ -280,6 +280,9 @@ return [
     'inactive' => 'Inactivo',
     'btn_save_user' => 'Guardar Usuario',
     'password_updated_success' => 'Contraseña cambiada correctamente.',
+    'password_too_short' => 'La nueva contraseña debe tener al menos 4 caracteres.',
+    'password_current_incorrect' => 'La contraseña actual es incorrecta.',
+    'password_change_failed' => 'No se pudo cambiar la contraseña.',
     'save_new_password' => 'Guardar nueva contraseña',
 
     // 16. Titles and texts of the financial reports and their Excel export

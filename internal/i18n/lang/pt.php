@@ -280,6 +280,9 @@ return [
     'inactive' => 'Inativo',
     'btn_save_user' => 'Salvar Usuário',
     'password_updated_success' => 'Senha alterada com sucesso.',
+    'password_too_short' => 'A nova senha deve ter pelo menos 4 caracteres.',
+    'password_current_incorrect' => 'A senha atual está incorreta.',
+    'password_change_failed' => 'Não foi possível alterar a senha.',
     'save_new_password' => 'Salvar nova senha',
 
     // 16. Titles and texts of the financial reports and their Excel export
