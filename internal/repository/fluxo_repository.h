@@ -65,6 +65,13 @@ public:
     // The seventeen table columns; the database's error for a missing row.
     Expected<models::Fluxo> GetFluxoByID(int64_t codigo);
 
+    // The dashboard's figures for a period (empty dates: the current month)
+    // and the given box and chart codes (blank ones ignored). Never fails: a
+    // query that fails leaves its part zero or empty.
+    models::DashboardData GetDashboardData(const std::string& dataIni, const std::string& dataFim,
+                                           const std::vector<std::string>& caixas,
+                                           const std::vector<std::string>& planos, const models::SessionUser& user);
+
     // Every live entry the user may see, in the default order, read from one
     // read transaction while the cursor lives.
     Expected<std::unique_ptr<FluxoCursor>> OpenExportCursor(const models::SessionUser& user);

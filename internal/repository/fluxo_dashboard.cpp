@@ -1,0 +1,134 @@
+// The dashboard's figures for one period: totals, the ten chart lines with
+// the largest exits and entries, and the day-by-day movement. Nothing here
+// fails towards the caller: a query that fails leaves its part zero or empty,
+// so the page always renders.
+#include <ctime>
+
+#include "internal/repository/fluxo_repository.h"
+
+namespace orlix::repository {
+namespace {
+
+using models::DashboardData;
+
+// The first or last day of the current month on the local calendar.
+std::string MonthBound(bool last) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    if (last) {
+        // Day 0 of the next month is the last day of this one; mktime normalises.
+        tm.tm_mon += 1;
+        tm.tm_mday = 0;
+    } else {
+        tm.tm_mday = 1;
+    }
+    tm.tm_hour = 12;  // away from any daylight-saving edge
+    tm.tm_isdst = -1;
+    std::mktime(&tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+    return buf;
+}
+
+std::string TrimBlanks(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// " AND <column> IN (?,?)" for the non-blank codes, their arguments appended.
+std::string InList(const std::string& column, const std::vector<std::string>& codes, db::Args& args) {
+    std::string marks;
+    for (const auto& raw : codes) {
+        std::string code = TrimBlanks(raw);
+        if (code.empty()) continue;
+        marks += marks.empty() ? "?" : ",?";
+        args.emplace_back(code);
+    }
+    return marks.empty() ? "" : " AND " + column + " IN (" + marks + ")";
+}
+
+struct Condition {
+    std::string sql;
+    db::Args args;
+};
+
+Condition PeriodCondition(const DashboardData& d, const models::SessionUser& user) {
+    Condition c;
+    c.sql = "f.datamovimento >= ? AND f.datamovimento <= ? AND " + std::string(kLiveCondition);
+    c.args = {d.DataIni + " 00:00:00", d.DataFim + " 23:59:59"};
+    c.sql += InList("f.codigocontas", d.Caixas, c.args);
+    c.sql += InList("f.codigoplanodecontas", d.Planos, c.args);
+    if (!models::IsAdmin(user)) c.sql += " AND " + std::string(kVisibleBoxCondition);
+    return c;
+}
+
+void ReadTotals(db::Connection& conn, const Condition& c, DashboardData& d) {
+    auto st = conn.Query(
+        "SELECT COALESCE(SUM(f.valorentrada), 0) as entradas, COALESCE(SUM(f.valorsaida), 0) as saidas "
+        "FROM fluxo f WHERE " + c.sql,
+        c.args, [&](const db::Row& r) -> Status {
+            d.TotalEntradas = r.Real(0);
+            d.TotalSaidas = r.Real(1);
+            return Ok();
+        });
+    if (!st) d.TotalEntradas = d.TotalSaidas = 0;
+    d.Saldo = d.TotalEntradas - d.TotalSaidas;
+}
+
+// The ten chart lines with the largest sums of `column`. The inner join
+// leaves out entries without a (known) chart line.
+std::vector<models::TopPlano> ReadTop(db::Connection& conn, const Condition& c, const std::string& column) {
+    std::vector<models::TopPlano> top;
+    auto st = conn.Query("SELECT COALESCE(p.Descricao, 'Outros') as plano, SUM(" + column +
+                             ") as total FROM fluxo f JOIN planodecontas p ON f.codigoplanodecontas = "
+                             "p.CodigoPlanoDeContas WHERE " +
+                             c.sql + " AND " + column + " > 0 GROUP BY p.CodigoPlanoDeContas ORDER BY total DESC "
+                             "LIMIT 10",
+                         c.args, [&](const db::Row& r) -> Status {
+                             top.push_back({r.Text(0), r.IsNull(1) ? 0 : r.Real(1)});
+                             return Ok();
+                         });
+    if (!st) top.clear();
+    return top;
+}
+
+std::vector<models::EvolucaoDiaria> ReadEvolution(db::Connection& conn, const Condition& c) {
+    std::vector<models::EvolucaoDiaria> days;
+    auto st = conn.Query(
+        "SELECT strftime('%Y-%m-%d', f.datamovimento) as data, COALESCE(SUM(f.valorentrada), 0) as entradas, "
+        "COALESCE(SUM(f.valorsaida), 0) as saidas FROM fluxo f WHERE " + c.sql + " GROUP BY data ORDER BY data ASC",
+        c.args, [&](const db::Row& r) -> Status {
+            days.push_back({r.IsNull(0) ? "" : r.Text(0), r.Real(1), r.Real(2)});
+            return Ok();
+        });
+    if (!st) days.clear();
+    return days;
+}
+
+}  // namespace
+
+DashboardData FluxoRepository::GetDashboardData(const std::string& dataIni, const std::string& dataFim,
+                                                const std::vector<std::string>& caixas,
+                                                const std::vector<std::string>& planos,
+                                                const models::SessionUser& user) {
+    DashboardData d;
+    d.DataIni = dataIni.empty() ? MonthBound(false) : dataIni;
+    d.DataFim = dataFim.empty() ? MonthBound(true) : dataFim;
+    d.Caixas = caixas;
+    d.Planos = planos;
+
+    auto lease = holder_.Use();
+    auto pooled = lease->Acquire();
+    if (!pooled) return d;
+    db::Connection& conn = **pooled;
+    const Condition c = PeriodCondition(d, user);
+    ReadTotals(conn, c, d);
+    d.Despesas = ReadTop(conn, c, "f.valorsaida");
+    d.Receitas = ReadTop(conn, c, "f.valorentrada");
+    d.Evolucao = ReadEvolution(conn, c);
+    return d;
+}
+
+}  // namespace orlix::repository
