@@ -1,4 +1,5 @@
 #include "internal/server/contas_handlers.h"
+#include "internal/server/dashboard_page.h"
 #include "internal/server/exit_routes.h"
 #include "internal/server/export_csv.h"
 #include "internal/server/fluxo_handlers.h"
@@ -6,6 +7,7 @@
 #include "internal/server/heartbeat_routes.h"
 #include "internal/server/http_server.h"
 #include "internal/server/import_page.h"
+#include "internal/server/ledger_index.h"
 #include "internal/server/login.h"
 #include "internal/server/static_files.h"
 #include "internal/server/users.h"
@@ -51,6 +53,10 @@ void RegisterRoutes(Server& s, Router& router) {
 
     // Legacy data import.
     router.Handle("/importar_fluxo", Guarded(s, GuardKind::Admin, handleImportarFluxo));
+
+    // The main ledger page answers every path no other route claims.
+    router.Handle("/", Guarded(s, GuardKind::Session, handleIndex));
+    router.Handle("/dashboard", Guarded(s, GuardKind::Session, handleDashboard));
 }
 
 }  // namespace orlix::server

@@ -1,0 +1,178 @@
+// GetDashboardData: the period, the totals, the two top-ten lists and the
+// daily evolution, with deleted entries and reserved boxes left out.
+#include <ctime>
+
+#include "internal/server/page_value.h"
+#include "page_fixture.h"
+
+namespace orlix::pagetest {
+namespace {
+
+using repository::FluxoRepository;
+
+class DashboardData : public PageDb {
+protected:
+    models::DashboardData Get(const std::string& ini, const std::string& fim, std::vector<std::string> caixas = {},
+                              std::vector<std::string> planos = {}, models::SessionUser user = Admin()) {
+        return S().FluxoRepo->GetDashboardData(ini, fim, caixas, planos, user);
+    }
+};
+
+std::tm Today() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return tm;
+}
+
+TEST_F(DashboardData, EmptyDatesMeanTheCurrentMonth) {
+    std::tm today = Today();
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%04d-%02d-", today.tm_year + 1900, today.tm_mon + 1);
+
+    auto d = Get("", "");
+    EXPECT_EQ(d.DataIni, std::string(prefix) + "01");
+    ASSERT_EQ(d.DataFim.substr(0, 8), prefix);
+    // The day after the end is the first of another month.
+    std::tm end{};
+    end.tm_year = today.tm_year;
+    end.tm_mon = today.tm_mon;
+    end.tm_mday = std::stoi(d.DataFim.substr(8)) + 1;
+    end.tm_hour = 12;
+    end.tm_isdst = -1;
+    std::mktime(&end);
+    EXPECT_EQ(end.tm_mday, 1);
+    EXPECT_NE(end.tm_mon, today.tm_mon);
+}
+
+TEST_F(DashboardData, GivenDatesAreKeptAndBoundTheEntries) {
+    AddBox(1, "Caixa");
+    AddLine(1, "Vendas");
+    AddEntry(1, "2027-01-31", 100, 0);
+    AddEntry(2, "2027-02-01", 20, 5);
+    AddEntry(3, "2027-02-28", 0, 7);
+    AddEntry(4, "2027-03-01", 1000, 0);
+
+    auto d = Get("2027-02-01", "2027-02-28");
+    EXPECT_EQ(d.DataIni, "2027-02-01");
+    EXPECT_EQ(d.DataFim, "2027-02-28");
+    EXPECT_DOUBLE_EQ(d.TotalEntradas, 20);
+    EXPECT_DOUBLE_EQ(d.TotalSaidas, 12);
+    EXPECT_DOUBLE_EQ(d.Saldo, 8);
+    ASSERT_EQ(d.Evolucao.size(), 2u);
+    EXPECT_EQ(d.Evolucao[0].Data, "2027-02-01");
+    EXPECT_DOUBLE_EQ(d.Evolucao[0].Entradas, 20);
+    EXPECT_DOUBLE_EQ(d.Evolucao[0].Saidas, 5);
+    EXPECT_EQ(d.Evolucao[1].Data, "2027-02-28");
+    EXPECT_DOUBLE_EQ(d.Evolucao[1].Saidas, 7);
+}
+
+TEST_F(DashboardData, NoEntriesGiveZerosAndEmptyListsWrittenAsArrays) {
+    auto d = Get("2027-02-01", "2027-02-28");
+    EXPECT_EQ(d.TotalEntradas, 0);
+    EXPECT_EQ(d.TotalSaidas, 0);
+    EXPECT_EQ(d.Saldo, 0);
+    tmpl::Value page = server::ToValue(d);
+    EXPECT_EQ(Field(page, "Despesas").ToJson(), "[]");
+    EXPECT_EQ(Field(page, "Receitas").ToJson(), "[]");
+    EXPECT_EQ(Field(page, "Evolucao").ToJson(), "[]");
+}
+
+TEST_F(DashboardData, TopListsHoldTheTenLargestLinesLargestFirst) {
+    AddBox(1, "Caixa");
+    for (int i = 1; i <= 15; ++i) {
+        AddLine(i, "Linha " + std::to_string(i));
+        AddEntry(i, "2027-02-10", 0, i * 10.0, 1, i);
+    }
+    AddEntry(100, "2027-02-11", 50, 0, 1, 3);
+    AddEntry(101, "2027-02-11", 70, 0, 1, 3);
+    AddEntry(102, "2027-02-12", 60, 0, 1, 4);
+
+    auto d = Get("2027-02-01", "2027-02-28");
+    std::vector<std::string> despesas;
+    for (const auto& t : d.Despesas) despesas.push_back(t.Plano);
+    EXPECT_EQ(despesas, (std::vector<std::string>{"Linha 15", "Linha 14", "Linha 13", "Linha 12", "Linha 11",
+                                                  "Linha 10", "Linha 9", "Linha 8", "Linha 7", "Linha 6"}));
+    EXPECT_DOUBLE_EQ(d.Despesas.front().Total, 150);
+    ASSERT_EQ(d.Receitas.size(), 2u);
+    EXPECT_EQ(d.Receitas[0].Plano, "Linha 3");
+    EXPECT_DOUBLE_EQ(d.Receitas[0].Total, 120);
+    EXPECT_EQ(d.Receitas[1].Plano, "Linha 4");
+    EXPECT_EQ(server::ToValue(d.Receitas).ToJson(),
+              R"([{"plano":"Linha 3","total":120},{"plano":"Linha 4","total":60}])");
+}
+
+TEST_F(DashboardData, EntriesWithoutAKnownChartLineCountOnlyInTheTotals) {
+    AddBox(1, "Caixa");
+    AddLine(1, "Aluguel");
+    AddLine(2, nullptr);  // a line without description shows as "Outros"
+    AddEntry(1, "2027-02-10", 0, 100, 1, 1);
+    AddEntry(2, "2027-02-10", 0, 40, 1, 0);   // no chart line
+    AddEntry(3, "2027-02-10", 0, 30, 1, 99);  // a code that names no line
+    AddEntry(4, "2027-02-10", 0, 20, 1, 2);
+
+    auto d = Get("2027-02-01", "2027-02-28");
+    EXPECT_DOUBLE_EQ(d.TotalSaidas, 190);
+    ASSERT_EQ(d.Despesas.size(), 2u);
+    EXPECT_EQ(d.Despesas[0].Plano, "Aluguel");
+    EXPECT_EQ(d.Despesas[1].Plano, "Outros");
+    EXPECT_DOUBLE_EQ(d.Despesas[1].Total, 20);
+}
+
+TEST_F(DashboardData, DeletedEntriesAndReservedBoxesCountNowhere) {
+    AddBox(1, "Caixa");
+    AddBox(2, "Diretoria", true);
+    AddLine(1, "Vendas");
+    AddEntry(1, "2027-02-10", 100, 0, 1);
+    AddEntry(2, "2027-02-11", 500, 0, 1, 1, "1");
+    AddEntry(3, "2027-02-12", 700, 0, 1, 1, "S");
+    AddEntry(4, "2027-02-13", 900, 0, 2);
+
+    struct Case {
+        const char* name;
+        models::SessionUser user;
+        std::vector<std::string> caixas;
+        double entradas;
+        size_t days;
+    } cases[] = {
+        {"admin sees the reserved box", Admin(), {}, 1000, 2},
+        {"ordinary user, no box chosen", Ordinary(), {}, 100, 1},
+        {"ordinary user asking for the reserved box", Ordinary(), {"2"}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = Get("2027-02-01", "2027-02-28", c.caixas, {}, c.user);
+        EXPECT_DOUBLE_EQ(d.TotalEntradas, c.entradas);
+        EXPECT_EQ(d.Evolucao.size(), c.days);
+        double top = 0;
+        for (const auto& t : d.Receitas) top += t.Total;
+        EXPECT_DOUBLE_EQ(top, c.entradas);
+    }
+}
+
+TEST_F(DashboardData, BoxAndChartCodesNarrowTheSelectionAndBlankCodesAreIgnored) {
+    AddBox(1, "Caixa");
+    AddBox(2, "Banco");
+    AddLine(1, "Vendas");
+    AddLine(2, "Serviços");
+    AddEntry(1, "2027-02-10", 10, 0, 1, 1);
+    AddEntry(2, "2027-02-10", 20, 0, 2, 1);
+    AddEntry(3, "2027-02-10", 40, 0, 2, 2);
+
+    struct Case {
+        std::vector<std::string> caixas, planos;
+        double entradas;
+    } cases[] = {
+        {{" 2 "}, {}, 60}, {{"1", "2"}, {"1"}, 30}, {{"", "  "}, {}, 70}, {{}, {"2", ""}, 40}, {{"x"}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.caixas) + " " + ::testing::PrintToString(c.planos));
+        auto d = Get("2027-02-01", "2027-02-28", c.caixas, c.planos);
+        EXPECT_DOUBLE_EQ(d.TotalEntradas, c.entradas);
+        EXPECT_EQ(d.Caixas, c.caixas);  // kept as received
+        EXPECT_EQ(d.Planos, c.planos);
+    }
+}
+
+}  // namespace
+}  // namespace orlix::pagetest
