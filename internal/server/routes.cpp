@@ -1,3 +1,4 @@
+#include "internal/server/backup_page.h"
 #include "internal/server/contas_handlers.h"
 #include "internal/server/dashboard_page.h"
 #include "internal/server/exit_routes.h"
@@ -8,6 +9,7 @@
 #include "internal/server/http_server.h"
 #include "internal/server/import_page.h"
 #include "internal/server/ledger_index.h"
+#include "internal/server/limpeza_page.h"
 #include "internal/server/login.h"
 #include "internal/server/static_files.h"
 #include "internal/server/users.h"
@@ -53,6 +55,16 @@ void RegisterRoutes(Server& s, Router& router) {
 
     // Legacy data import.
     router.Handle("/importar_fluxo", Guarded(s, GuardKind::Admin, handleImportarFluxo));
+
+    // Backup, restore, repair and cleanup.
+    for (const char* path : {"/backup", "/backup.php"})
+        router.Handle(path, Guarded(s, GuardKind::Admin, handleBackup));
+    for (const char* path : {"/restaurar", "/restaurar.php"})
+        router.Handle(path, Guarded(s, GuardKind::Admin, handleRestaurar));
+    for (const char* path : {"/reparar_base", "/reparar_base.php"})
+        router.Handle(path, Guarded(s, GuardKind::Admin, handleRepararBase));
+    for (const char* path : {"/limpar_base", "/limpar_base.php", "/gerar_demo.php"})
+        router.Handle(path, Guarded(s, GuardKind::Admin, handleLimparBase));
 
     // The main ledger page answers every path no other route claims.
     router.Handle("/", Guarded(s, GuardKind::Session, handleIndex));

@@ -29,8 +29,13 @@ public:
         for (auto& th : threads_)
             if (th.joinable()) th.join();
     }
-    // Marks acknowledged so far; the epoch tells before from after a point.
-    std::vector<std::pair<std::string, int>> Acked() {
+    // Marks acknowledged so far, with the epoch when each write started and
+    // the epoch when it was acknowledged.
+    struct Ack {
+        std::string mark;
+        int started, answered;
+    };
+    std::vector<Ack> Acked() {
         std::lock_guard lock(mu_);
         return acked_;
     }
@@ -48,7 +53,7 @@ private:
             auto st = live_.AddEntry(mark);
             std::lock_guard lock(mu_);
             if (st)
-                acked_.emplace_back(mark, started);
+                acked_.push_back({mark, started, epoch.load()});
             else
                 errors_.push_back(st.error().message);
         }
@@ -57,7 +62,7 @@ private:
     LiveDb& live_;
     std::atomic<bool> stop_{false};
     std::mutex mu_;
-    std::vector<std::pair<std::string, int>> acked_;
+    std::vector<Ack> acked_;
     std::vector<std::string> errors_;
     std::vector<std::thread> threads_;
 };
@@ -114,16 +119,18 @@ TEST(FaultWriters, RestoreThenRebuildUnderSteadyWrites) {
 
     const auto inSafety = MarksIn(live.backupDir + "/" + *safety);
     const auto afterRestore = LiveMarks(live);
+    // Acknowledged before the restore was called: in the safety copy. Started
+    // after it returned: in the restored file. In between: in one of them.
     int before = 0, after = 0;
-    for (const auto& [mark, epoch] : writers.Acked()) {
-        SCOPED_TRACE(mark);
-        const bool safe = inSafety.count(mark) > 0, restored = afterRestore.count(mark) > 0;
+    for (const auto& a : writers.Acked()) {
+        SCOPED_TRACE(a.mark);
+        const bool safe = inSafety.count(a.mark) > 0, restored = afterRestore.count(a.mark) > 0;
         EXPECT_NE(safe, restored) << "every acknowledged entry is in exactly one of the two files";
-        if (epoch == 0) {
+        if (a.answered == 0) {
             EXPECT_TRUE(safe);
             ++before;
         }
-        if (epoch == 2) {
+        if (a.started >= 2) {
             EXPECT_TRUE(restored);
             ++after;
         }
@@ -141,8 +148,8 @@ TEST(FaultWriters, RestoreThenRebuildUnderSteadyWrites) {
     EXPECT_TRUE(writers.Errors().empty()) << writers.Errors().front();
     const auto final = LiveMarks(live);
     int missing = 0;
-    for (const auto& [mark, epoch] : writers.Acked())
-        if (afterRestore.count(mark) || epoch >= 2) missing += final.count(mark) ? 0 : 1;
+    for (const auto& a : writers.Acked())
+        if (afterRestore.count(a.mark) || a.started >= 2) missing += final.count(a.mark) ? 0 : 1;
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(Integrity(live), "ok");
 }
@@ -183,7 +190,7 @@ TEST(FaultReaders, ClearLocksWhileReadersRunLosesNothing) {
     EXPECT_TRUE(writers.Errors().empty());
     EXPECT_GT(reads.load(), 10);
     const auto marks = LiveMarks(live);
-    for (const auto& [mark, epoch] : writers.Acked()) EXPECT_TRUE(marks.count(mark)) << mark;
+    for (const auto& a : writers.Acked()) EXPECT_TRUE(marks.count(a.mark)) << a.mark;
     EXPECT_EQ(Integrity(live), "ok");
 }
 

@@ -1,0 +1,137 @@
+#include "internal/server/backup_actions.h"
+
+#include <cstdio>
+
+#include "internal/i18n/i18n.h"
+#include "internal/repository/backup_repository.h"
+#include "internal/server/login_language.h"
+
+namespace orlix::server {
+namespace {
+
+std::string KB(int64_t bytes) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f KB", static_cast<double>(bytes) / 1024.0);
+    return buf;
+}
+
+std::string SafetyLine(const std::string& name) {
+    return "<br><small style=\"color:#16a34a\"><i class=\"fa-solid fa-shield-halved\"></i> Backup de segurança: "
+           "<code>" +
+           HtmlEscape(name) + "</code></small>";
+}
+
+void Succeed(BackupActionOutcome& o, const char* tab, std::string markup) {
+    o = {true, tab, std::move(markup), ""};
+}
+void Fail(BackupActionOutcome& o, const char* tab, std::string text) { o = {true, tab, "", std::move(text)}; }
+
+void DeleteFile(Server& s, const Request& req, const std::string& lang, const std::string& folder,
+                BackupActionOutcome& o) {
+    if (s.BackupRepo->DeleteBackup(folder, req.FormValue("arquivo_backup")))
+        Succeed(o, "backup", HtmlEscape(i18n::T(lang, "backup_deleted_success")));
+    else
+        Fail(o, "backup", i18n::T(lang, "backup_delete_error"));
+}
+
+void SaveFolder(Server& s, const Request& req, const std::string& lang, std::string& folder, BackupActionOutcome& o) {
+    std::string chosen = TrimSpace(req.FormValue("pasta_destino"));
+    if (chosen.empty()) chosen = s.BackupRepo->DefaultBackupFolder();
+    if (auto st = s.BackupRepo->SetBackupFolder(chosen); !st) return Fail(o, "backup", st.error().message);
+    folder = chosen;
+    Succeed(o, "backup", HtmlEscape(i18n::T(lang, "backup_folder_saved")));
+}
+
+void MakeBackup(Server& s, const Request& req, const std::string& lang, std::string& folder, BackupActionOutcome& o) {
+    if (std::string chosen = TrimSpace(req.FormValue("pasta_destino")); !chosen.empty()) {
+        (void)s.BackupRepo->SetBackupFolder(chosen);
+        folder = chosen;
+    }
+    auto made = s.BackupRepo->CreateBackupInFolder(folder);
+    if (!made) return Fail(o, "backup", i18n::T(lang, "backup_error_execution", {{"msg", made.error().message}}));
+    Succeed(o, "backup",
+            HtmlEscape(i18n::T(lang, "backup_success")) + " Arquivo gerado: " + HtmlEscape(made->Nome) + " (" +
+                KB(made->Tamanho) + ")");
+}
+
+void Restore(Server& s, const Request& req, const std::string& lang, const std::string& folder,
+             BackupActionOutcome& o) {
+    const std::string name = req.FormValue("arquivo_backup");
+    if (TrimSpace(name).empty()) return Fail(o, "restore", i18n::T(lang, "restore_error_no_file_selected"));
+    auto safety = s.BackupRepo->RestoreBackupFile(folder, name);
+    if (!safety) return Fail(o, "restore", safety.error().message);
+    Succeed(o, "restore",
+            "<strong>" + i18n::T(lang, "restore_success", {{"file", HtmlEscape(name)}}) +
+                "</strong><br><i class=\"fa-solid fa-shield-halved\" style=\"color:#16a34a\"></i> "
+                "Cópia de segurança criada automaticamente: <code>" +
+                HtmlEscape(*safety) + "</code>");
+}
+
+void Optimize(Server& s, const std::string& folder, BackupActionOutcome& o) {
+    auto r = s.BackupRepo->OptimizeDatabase(folder);
+    if (!r) return Fail(o, "repair", "Erro durante otimização: " + r.error().message);
+    const int64_t saved = std::max<int64_t>(0, r->TamanhoAntes - r->TamanhoDepois);
+    Succeed(o, "repair",
+            "<strong>Otimização e reindexação concluídas com sucesso!</strong> Espaço economizado: " + KB(saved) +
+                "." + SafetyLine(r->Backup));
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& item : items) out += (out.empty() ? "" : ", ") + HtmlEscape(item);
+    return out;
+}
+
+void ClearLocks(Server& s, const std::string& folder, BackupActionOutcome& o) {
+    auto r = s.BackupRepo->ClearLocks(folder);
+    if (!r) return Fail(o, "repair", "Erro ao liberar travas: " + r.error().message);
+    std::string markup = "<strong>Travas e conexões liberadas com sucesso!</strong>";
+    if (!r->Removidos.empty()) markup += "<br><small>Arquivos limpos: " + Joined(r->Removidos) + "</small>";
+    Succeed(o, "repair", markup + SafetyLine(r->Backup));
+}
+
+// A rebuild that could not carry every row says which tables lost rows: the
+// safety copy still holds them.
+void Rebuild(Server& s, const std::string& folder, BackupActionOutcome& o) {
+    auto r = s.BackupRepo->RebuildDatabase(folder);
+    if (!r) return Fail(o, "repair", "Erro na reconstrução: " + r.error().message);
+    std::string markup = "<strong>Reconstrução estrutural de emergência concluída com sucesso!</strong>";
+    if (auto lost = r->TabelasComPerda(); !lost.empty())
+        markup += "<br><small style=\"color:#b45309\"><i class=\"fa-solid fa-triangle-exclamation\"></i> "
+                  "Linhas que não puderam ser lidas e ficaram só no backup de segurança: " +
+                  Joined(lost) + "</small>";
+    Succeed(o, "repair", markup + SafetyLine(r->Backup));
+}
+
+}  // namespace
+
+std::string HtmlEscape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&#34;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+BackupActionOutcome RunBackupActions(Server& s, const Request& req, const std::string& lang, std::string& folder) {
+    BackupActionOutcome o;
+    auto on = [&](const char* field) { return req.FormValue(field) == "1"; };
+    if (on("excluir_backup")) DeleteFile(s, req, lang, folder, o);
+    if (on("salvar_pasta")) SaveFolder(s, req, lang, folder, o);
+    if (on("executar_backup")) MakeBackup(s, req, lang, folder, o);
+    if (on("executar_restauracao")) Restore(s, req, lang, folder, o);
+    if (on("acao_otimizar")) Optimize(s, folder, o);
+    if (on("acao_limpar_locks")) ClearLocks(s, folder, o);
+    if (on("acao_reconstruir")) Rebuild(s, folder, o);
+    return o;
+}
+
+}  // namespace orlix::server

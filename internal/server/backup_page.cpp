@@ -1,0 +1,96 @@
+#include "internal/server/backup_page.h"
+
+#include <unistd.h>
+
+#include "internal/repository/backup_files.h"
+#include "internal/repository/backup_repository.h"
+#include "internal/server/backup_actions.h"
+#include "internal/server/backup_download.h"
+#include "internal/server/page_value.h"
+#include "internal/server/picker_ajax.h"
+#include "internal/server/render.h"
+
+namespace orlix::server {
+namespace {
+namespace files = repository::files;
+
+// "query, else form": the query's value when it has one.
+std::string QueryElseForm(const Request& req, const std::string& key) {
+    std::string v = req.Query(key);
+    return v.empty() ? req.PostForm(key) : v;
+}
+
+tmpl::Value TableCounts(const std::map<std::string, int64_t>& counts) {
+    tmpl::Map m;
+    for (const auto& [name, n] : counts) m[name] = tmpl::Value(n);
+    return tmpl::Value::MakeMap(std::move(m));
+}
+
+void AddDiagnostics(tmpl::Map& data, const repository::DiagnosticsData& d) {
+    data["TamanhoDbAtual"] = d.TamanhoDbAtual;
+    data["DbAtualTamanho"] = d.TamanhoDbAtual;
+    data["DbAtualExiste"] = true;
+    data["DbAtualModif"] = d.DbLastModified;
+    data["IsHealthy"] = d.IsHealthy;
+    data["DiagIntegrity"] = d.Integrity;
+    data["DiagQuick"] = d.Quick;
+    data["DiagFkErrorsCount"] = d.FkErrorsCount;
+    data["DiagWritable"] = d.IsWritable;
+    data["DiagSize"] = d.SizeFormatted;
+    data["LockFilesFound"] = ToValue(d.LockFiles);
+    data["TableCounts"] = TableCounts(d.TableCounts);
+}
+
+void ForceTab(Request& req, const std::string& tab) {
+    req.query.erase("tab");
+    req.query.emplace("tab", tab);
+}
+
+}  // namespace
+
+void handleBackup(Server& s, Request& req, Response& res) {
+    auto& repo = *s.BackupRepo;
+    const std::string lang = req.user.Lang.empty() ? "pt" : req.user.Lang;
+    const std::string defaultFolder = repo.DefaultBackupFolder();
+    std::string folder = repo.GetBackupFolder();
+    if (folder.empty()) folder = defaultFolder;
+    const bool modal = QueryElseForm(req, "modal") == "1";
+
+    if (req.HasQuery("ajax_action") && handleDirectoryPickerAjax(res, req, folder, defaultFolder)) return;
+    if (std::string download = req.Query("download"); !download.empty() && SendBackupFile(res, folder, download))
+        return;
+
+    std::string tab = QueryElseForm(req, "tab");
+    if (tab.empty()) tab = "backup";
+    BackupActionOutcome outcome;
+    if (req.IsPost()) outcome = RunBackupActions(s, req, lang, folder);
+    if (outcome.ran) tab = outcome.tab;
+
+    tmpl::Map data = BasePageData(req);
+    data["Lang"] = lang;
+    data["IsModal"] = modal;
+    data["ActiveTab"] = tab;
+    data["PastaDestino"] = folder;
+    data["DefaultFolder"] = defaultFolder;
+    const bool exists = files::IsDirectory(folder);
+    data["PastaExiste"] = exists;
+    data["PastaGravavel"] = exists && ::access(folder.c_str(), W_OK) == 0;
+    AddDiagnostics(data, repo.GetDiagnostics(lang));
+    auto backups = repo.ListBackupsInFolder(folder, lang);
+    data["Backups"] = ToValue(backups ? *backups : std::vector<models::BackupFile>{});
+    data["MsgSuccess"] = tmpl::Value::SafeHtml(outcome.msgSuccess);
+    data["MsgError"] = outcome.msgError;
+    RenderPage(s, res, "backup.html", tmpl::Value::MakeMap(std::move(data)));
+}
+
+void handleRestaurar(Server& s, Request& req, Response& res) {
+    ForceTab(req, "restore");
+    handleBackup(s, req, res);
+}
+
+void handleRepararBase(Server& s, Request& req, Response& res) {
+    ForceTab(req, "repair");
+    handleBackup(s, req, res);
+}
+
+}  // namespace orlix::server
