@@ -1,0 +1,5 @@
+'use strict';
+// The ledger page and its windows, photographed and measured at 1366x768 in Portuguese.
+const { ledgerScreens } = require('./ledger_screens_support');
+
+module.exports = (h) => ledgerScreens(h, 'pt', 1366, 768);

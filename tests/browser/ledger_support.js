@@ -1,0 +1,91 @@
+'use strict';
+// Shared steps of the ledger page tests: a logged-in administrator on a fresh
+// orlix, and quick ways to put boxes, chart lines, users and entries in place
+// through the application's own routes (with the page's cookies).
+
+const ADMIN_PASSWORD = 'segredo-admin';
+
+async function startLedger(h, { width = 1366, height = 768, env } = {}) {
+  const orlix = await h.startOrlix({ env: { ORLIX_ADMIN_PASSWORD: ADMIN_PASSWORD, ...(env || {}) } });
+  const browser = await h.launchBrowser();
+  const context = await browser.newContext({ viewport: { width, height } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await h.login(page, orlix.url, 'admin', ADMIN_PASSWORD);
+  const stop = async () => {
+    await browser.close();
+    await orlix.stop();
+  };
+  return { orlix, browser, context, page, errors, stop, url: (path) => new URL(path, orlix.url).href };
+}
+
+async function post(page, base, path, form) {
+  const response = await page.request.post(new URL(path, base).href, { form, maxRedirects: 0 });
+  if (response.status() !== 303) throw new Error(`${path} answered ${response.status()}`);
+  return response.headers().location;
+}
+
+// The code of a cash box or chart line, read from the filter panel's checklists.
+async function codeOf(page, base, listName, label) {
+  await page.goto(new URL('/', base).href);
+  const code = await page.evaluate(([name, text]) => {
+    for (const input of document.querySelectorAll(`input[name="${name}"]`)) {
+      if (input.parentElement.textContent.trim() === text) return input.value;
+    }
+    return null;
+  }, [listName, label]);
+  if (!code) throw new Error(`no ${listName} labelled ${label}`);
+  return code;
+}
+
+async function addBox(page, base, descricao, reserved = false) {
+  await post(page, base, '/contas/salvar', { codigocontas: '', descricao, administrador: reserved ? '1' : '' });
+  return codeOf(page, base, 'caixa[]', descricao);
+}
+
+async function addLine(page, base, descricao, mnemonico, corfundo = '#ffffff', tipo = 'D') {
+  await post(page, base, '/planos/salvar', { codigo: '', descricao, mnemonico, tipo, corfundo });
+  return codeOf(page, base, 'plano_contas[]', descricao);
+}
+
+async function addUser(page, base, nome, usuario, senha, perfil = 'usuario') {
+  await post(page, base, '/usuarios/salvar', { id: '', nome, usuario, senha, perfil, ativo: '1' });
+}
+
+// An entry through the editor's route; `fields` overrides the defaults.
+async function addEntry(page, base, fields) {
+  await post(page, base, '/fluxo/salvar', {
+    codigofluxo: '', codigocontas: '', codigoplanodecontas: '', datamovimento: '2027-03-01',
+    dataocorrencia: '', numerodocumento: '', historico: '', valorentrada: '', valorsaida: '',
+    gravar_movimento: '1', redirect: '/', ...fields,
+  });
+}
+
+// The grid's data rows as plain objects (the row's data attributes).
+function gridRows(page) {
+  return page.$$eval('#grid-body tr.row-mov', (rows) => rows.map((tr) => ({
+    ...tr.dataset,
+    classes: tr.className,
+    balance: tr.querySelector('td.col-balance').textContent.trim(),
+    cells: Array.from(tr.cells).map((td) => td.textContent.trim()),
+  })));
+}
+
+// "1.234,56" or "-1.234,56" as a number.
+function brMoney(text) {
+  return Number(text.replace(/\./g, '').replace(',', '.'));
+}
+
+function localIso(d) {
+  const p = (n) => String(n).padStart(2, '0');
+  return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}`;
+}
+
+async function openWindows(page) {
+  return page.$$eval('.modal-backdrop', (els) => els.filter((e) => getComputedStyle(e).display !== 'none').map((e) => e.id));
+}
+
+module.exports = {
+  ADMIN_PASSWORD, startLedger, post, addBox, addLine, addUser, addEntry, gridRows, brMoney, localIso, openWindows,
+};
