@@ -296,6 +296,12 @@ TEST_F(MaintenancePages, CleanupWordsJsonAndSession) {
     std::string session = cookies.substr(cookies.find("orlix_session="));
     session = session.substr(0, session.find(';'));
     EXPECT_NE(live.Get("/", session).body.find("Product Sales Invoice - Alpha Corp"), std::string::npos);
+    // The operator logs in with the default demonstration password and does
+    // not see the board's reserved box.
+    const std::string operador = live.Login("operador", "pelto46");
+    ASSERT_FALSE(operador.empty());
+    EXPECT_NE(live.Get("/", session).body.find("Executive Board Cash (Restricted)"), std::string::npos);
+    EXPECT_EQ(live.Get("/", operador).body.find("Executive Board Cash (Restricted)"), std::string::npos);
 
     // The wipe takes "clean" on a Portuguese page and renders in the chosen
     // language; the configured password is never printed.
@@ -303,6 +309,8 @@ TEST_F(MaintenancePages, CleanupWordsJsonAndSession) {
                             {{"acao_limpeza", "1"}, {"confirmacao_texto", "clean"}, {"idioma_limpeza", "en"}}, session);
     EXPECT_NE(page.body.find("Database wiped and initialized successfully in English!"), std::string::npos);
     EXPECT_NE(page.body.find("lang=\"en\""), std::string::npos);
+    EXPECT_NE(page.body.find("<i class=\"fa-solid fa-user\"></i> Administrador</span>"), std::string::npos);
+    EXPECT_EQ(page.Cookie("orlix_lang"), "en");
     EXPECT_EQ(page.body.find(kAdminPassword), std::string::npos);
     EXPECT_NE(page.body.find("ORLIX_ADMIN_PASSWORD"), std::string::npos);
     EXPECT_EQ(live.QueryInt("SELECT COUNT(*) FROM fluxo"), 0);
