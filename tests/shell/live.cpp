@@ -11,6 +11,10 @@ namespace orlix::testing {
 
 HeldPort::HeldPort(int port) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // As the program binds: connections of earlier tests left in TIME_WAIT
+    // do not make the port look taken.
+    int yes = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_ANY);
