@@ -96,11 +96,11 @@ std::optional<std::time_t> ParseHttpDate(std::string_view text) {
 
 std::optional<ByteRange> ParseRange(std::string_view header, uint64_t size) {
     if (header.substr(0, 6) != "bytes=") return std::nullopt;
-    std::string_view spec = Trim(header.substr(6));
-    if (spec.find(',') != std::string_view::npos) return std::nullopt;
-    size_t dash = spec.find('-');
+    std::string_view rangeText = Trim(header.substr(6));
+    if (rangeText.find(',') != std::string_view::npos) return std::nullopt;
+    size_t dash = rangeText.find('-');
     if (dash == std::string_view::npos) return std::nullopt;
-    std::string_view first = Trim(spec.substr(0, dash)), last = Trim(spec.substr(dash + 1));
+    std::string_view first = Trim(rangeText.substr(0, dash)), last = Trim(rangeText.substr(dash + 1));
     if (first.empty()) {  // the final N bytes
         auto n = Number(last);
         if (!n) return std::nullopt;
