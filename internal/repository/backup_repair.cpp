@@ -81,6 +81,7 @@ Expected<RebuildResult> BackupRepository::RebuildDatabase(const std::string& fol
     // Writers are held off from before the table copy until the swap: an
     // entry written after its table was copied would otherwise be lost.
     auto ex = holder_.LockExclusive();
+    RemoveStaleScratch();
     auto safety = CreateSafetyBackupHeld(dir, kRepairTag);
     if (!safety) return safety.error();
     RebuildResult r;

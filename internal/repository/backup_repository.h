@@ -104,6 +104,7 @@ private:
     Status PutInPlace(const std::string& source, bool sourceIsScratch);
     Status Reopen(db::Holder::Exclusive& ex);
     Status SwapIn(db::Holder::Exclusive& ex, const std::string& source, bool sourceIsScratch);
+    void RemoveStaleScratch();
     // Returns to the safety copy after a failed replacement; best effort.
     void ReturnToSafetyCopy(db::Holder::Exclusive& ex, const std::string& safetyPath);
 

@@ -40,6 +40,7 @@ Expected<std::string> BackupRepository::RestoreBackupFile(const std::string& fol
     // else runs, so every acknowledged entry is either in the safety copy or
     // was written to the restored database.
     auto ex = holder_.LockExclusive();
+    RemoveStaleScratch();
     auto safety = WriteBackup(dir, files::TimeStampNow() + "_orlix_auto_antes_restauracao", true, Hold::Exclusive);
     if (!safety) return Wrap("falha ao criar backup de segurança obrigatório", safety.error());
     const std::string safetyPath = files::Join(dir, safety->Nome);

@@ -5,7 +5,12 @@
 //   new file), move a fully written and flushed file over the database with
 //   one rename, flush the folder, open the result and put it in the holder.
 // A kill at any moment leaves the old file or the new one, never a mix.
+#include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include "internal/core/log.h"
 #include "internal/db/init.h"
@@ -77,6 +82,42 @@ void BackupRepository::ReturnToSafetyCopy(db::Holder::Exclusive& ex, const std::
         log::Printf("Falha ao retornar à cópia de segurança {}: {}", safetyPath, st.error().message);
     else
         log::Printf("Dados anteriores recolocados a partir de {}", safetyPath);
+}
+
+namespace {
+
+// The process id in ".orlix_restore.<pid>-<n>.tmp"; 0 when the name is not
+// one of ours.
+long ScratchOwner(const std::string& name) {
+    for (const char* prefix : {".orlix_restore.", ".orlix_swap."}) {
+        const std::string p = prefix;
+        if (name.rfind(p, 0) != 0 || !name.ends_with(".tmp")) continue;
+        return std::strtol(name.c_str() + p.size(), nullptr, 10);
+    }
+    return 0;
+}
+
+bool Alive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
+}  // namespace
+
+// A restore or rebuild killed half-way leaves its scratch file beside the
+// database; the next one, which holds every operation off, clears them.
+void BackupRepository::RemoveStaleScratch() {
+    const std::string folder = files::DirName(dbPath_);
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return;
+    std::vector<std::string> stale;
+    while (auto* ent = ::readdir(d)) {
+        const std::string name = ent->d_name;
+        const long owner = ScratchOwner(name);
+        const bool oursDead = owner > 0 && (owner == ::getpid() || !Alive(owner));
+        const bool rebuild = name.rfind("orlix_rebuild_", 0) == 0 &&
+                             (name.ends_with(".sqlite") || name.ends_with(".sqlite-journal"));
+        if (oursDead || rebuild) stale.push_back(files::Join(folder, name));
+    }
+    ::closedir(d);
+    for (const auto& path : stale) ::unlink(path.c_str());
 }
 
 }  // namespace orlix::repository

@@ -87,6 +87,17 @@ TEST(FaultKill, RestoreKilledAtRandomMomentsLeavesOneWholeContent) {
         for (const auto& e : fs::directory_iterator(backups))
             if (e.path().filename().string().find("_auto_") != std::string::npos) fs::remove(e.path());
     }
+    // A later restore clears the scratch files the killed ones left behind.
+    {
+        auto db = db::InitDB(dbPath);
+        ASSERT_TRUE(db);
+        db::Holder holder(*db);
+        repository::BackupRepository repo(holder, dbPath, root.File("data"));
+        auto r = repo.RestoreBackupFile(backups, c.nameA);
+        ASSERT_TRUE(r) << r.error().message;
+        for (const auto& e : fs::directory_iterator(root.File("data")))
+            EXPECT_FALSE(e.path().filename().string().ends_with(".tmp")) << e.path();
+    }
     EXPECT_GT(restoresSeen, 0) << "the kills must land while restores run";
     EXPECT_GT(sawA, 0);
     EXPECT_GT(sawB, 0);
