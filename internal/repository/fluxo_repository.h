@@ -10,6 +10,7 @@
 #include "internal/repository/fluxo_export.h"
 #include "internal/repository/fluxo_filters.h"
 #include "internal/repository/fluxo_import.h"
+#include "internal/repository/fluxo_report.h"
 
 namespace orlix::repository {
 
@@ -75,6 +76,11 @@ public:
     // Every live entry the user may see, in the default order, read from one
     // read transaction while the cursor lives.
     Expected<std::unique_ptr<FluxoCursor>> OpenExportCursor(const models::SessionUser& user);
+
+    // The rows of a financial report over BuildWhereForReports(filtros, user),
+    // with the first row already read; the error is the database's own text.
+    Expected<std::unique_ptr<ReportCursor>> OpenReport(ReportKind kind, const models::FiltrosFluxo& filtros,
+                                                       const models::SessionUser& user);
 
     // Legacy import (fluxo_import.cpp): writes a table of text into one of
     // ImportTables() in one transaction, replacing its rows or merging by

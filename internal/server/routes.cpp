@@ -11,6 +11,7 @@
 #include "internal/server/ledger_index.h"
 #include "internal/server/limpeza_page.h"
 #include "internal/server/login.h"
+#include "internal/server/report_handlers.h"
 #include "internal/server/static_files.h"
 #include "internal/server/users.h"
 
@@ -52,6 +53,10 @@ void RegisterRoutes(Server& s, Router& router) {
     router.Handle("/planos/salvar", Guarded(s, GuardKind::Session, handleSalvarPlano));
     router.Handle("/planos/excluir", Guarded(s, GuardKind::Session, handleExcluirPlano));
     router.Handle("/api/export/csv", Guarded(s, GuardKind::Session, handleExportCSV));
+
+    // Financial reports: the HTML pages and their workbooks.
+    for (const char* path : {"/relatorio_financeiro", "/gerar_relatorio_financeiro.php"})
+        router.Handle(path, Guarded(s, GuardKind::Session, handleRelatorioFinanceiro));
 
     // Legacy data import.
     router.Handle("/importar_fluxo", Guarded(s, GuardKind::Admin, handleImportarFluxo));

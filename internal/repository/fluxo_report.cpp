@@ -1,0 +1,148 @@
+#include "internal/repository/fluxo_report.h"
+
+#include "internal/repository/fluxo_repository.h"
+
+namespace orlix::repository {
+namespace {
+
+constexpr std::string_view kJoinPlano = " LEFT JOIN planodecontas p ON f.codigoplanodecontas = p.CodigoPlanoDeContas";
+constexpr std::string_view kJoinConta = " LEFT JOIN contas c ON f.codigocontas = c.codigocontas";
+
+// A sum that counts deleted rows as zero and is 0 over no rows.
+std::string LiveSum(std::string_view column, std::string_view alias) {
+    return "COALESCE(SUM(" + LiveAmount(column) + "), 0) AS " + std::string(alias);
+}
+
+std::string FromAllThree() { return " FROM fluxo f" + std::string(kJoinPlano) + std::string(kJoinConta); }
+
+std::string SinteticoSQL(const WhereClause& w) {
+    return "SELECT COALESCE(p.Mnemonico, '') AS mnemonico, COALESCE(p.Descricao, 'Sem Plano') AS descricao, " +
+           LiveSum("f.valorentrada", "total_entrada") + ", " + LiveSum("f.valorsaida", "total_saida") +
+           FromAllThree() + w.WherePart() +
+           " GROUP BY p.CodigoPlanoDeContas, p.Mnemonico, p.Descricao ORDER BY p.Descricao ASC";
+}
+
+std::string AnaliticoSQL(const WhereClause& w) {
+    return "SELECT COALESCE(f.datamovimento, '') AS datamovimento, COALESCE(f.numerodocumento, '') AS "
+           "numerodocumento, COALESCE(f.historico, '') AS historico, COALESCE(f.valorentrada, 0) AS valorentrada, "
+           "COALESCE(f.valorsaida, 0) AS valorsaida, COALESCE(c.descricao, 'Sem Caixa') AS caixa_nome, "
+           "COALESCE(p.Mnemonico, '') AS mnemonico, COALESCE(p.Descricao, 'Sem Plano') AS plano_nome" +
+           FromAllThree() + w.WherePart() + " ORDER BY c.descricao ASC, p.Descricao ASC, f.datamovimento ASC";
+}
+
+std::string ListagemSQL(const WhereClause& w) {
+    return "SELECT COALESCE(f.datamovimento, '') AS datamovimento, COALESCE(f.numerodocumento, '') AS "
+           "numerodocumento, COALESCE(f.historico, '') AS historico, COALESCE(c.descricao, 'Sem Caixa') AS "
+           "caixa_nome, COALESCE(p.Descricao, 'Sem Plano') AS plano_nome, COALESCE(f.valorentrada, 0) AS "
+           "valorentrada, COALESCE(f.valorsaida, 0) AS valorsaida, COALESCE(f.dataocorrencia, '') AS "
+           "dataocorrencia, f.confirmacao" +
+           FromAllThree() + w.WherePart() + " ORDER BY f.datamovimento ASC, f.codigofluxo ASC";
+}
+
+std::string FluxoFuturoSQL(const WhereClause& w) {
+    return "SELECT COALESCE(f.dataocorrencia, '') AS dataocorrencia, COALESCE(f.numerodocumento, '') AS "
+           "numerodocumento, COALESCE(f.historico, '') AS historico, COALESCE(c.descricao, 'Sem Caixa') AS "
+           "caixa_nome, COALESCE(p.Descricao, 'Sem Plano') AS plano_nome, COALESCE(f.valorentrada, 0) AS "
+           "valorentrada, COALESCE(f.valorsaida, 0) AS valorsaida" +
+           FromAllThree() + w.WherePart() + " ORDER BY f.dataocorrencia ASC, f.codigofluxo ASC";
+}
+
+std::string DreSQL(const WhereClause& w) {
+    return "SELECT COALESCE(p.Tipo, 'D') AS tipo, COALESCE(p.Descricao, 'Sem Plano') AS plano_nome, "
+           "strftime('%Y-%m', f.datamovimento) AS mes_ano, " +
+           LiveSum("f.valorentrada", "total_entrada") + ", " + LiveSum("f.valorsaida", "total_saida") +
+           " FROM fluxo f" + std::string(kJoinPlano) + w.WherePart() +
+           " GROUP BY p.Tipo, p.Descricao, mes_ano ORDER BY p.Tipo DESC, p.Descricao ASC";
+}
+
+std::string CurvaAbcSQL(const WhereClause& w) {
+    return "SELECT COALESCE(p.Descricao, 'Sem Plano') AS plano_nome, " + LiveSum("f.valorsaida", "total_saida") +
+           " FROM fluxo f" + std::string(kJoinPlano) + w.WherePart() + (w.Empty() ? " WHERE" : " AND") +
+           " f.valorsaida > 0 GROUP BY p.CodigoPlanoDeContas, p.Descricao ORDER BY total_saida DESC";
+}
+
+// Column positions follow the SELECT lists above.
+ReportRow Decode(ReportKind kind, const db::Row& r) {
+    ReportRow out;
+    switch (kind) {
+        case ReportKind::Sintetico:
+            out.mnemonico = r.Text(0), out.plano = r.Text(1), out.entrada = r.Real(2), out.saida = r.Real(3);
+            break;
+        case ReportKind::Analitico:
+            out.datamovimento = r.Text(0), out.numerodocumento = r.Text(1), out.historico = r.Text(2);
+            out.entrada = r.Real(3), out.saida = r.Real(4), out.caixa = r.Text(5), out.mnemonico = r.Text(6);
+            out.plano = r.Text(7);
+            break;
+        case ReportKind::Listagem:
+            out.datamovimento = r.Text(0), out.numerodocumento = r.Text(1), out.historico = r.Text(2);
+            out.caixa = r.Text(3), out.plano = r.Text(4), out.entrada = r.Real(5), out.saida = r.Real(6);
+            out.dataocorrencia = r.Text(7), out.confirmado = r.Int(8) != 0;
+            break;
+        case ReportKind::FluxoFuturo:
+            out.dataocorrencia = r.Text(0), out.numerodocumento = r.Text(1), out.historico = r.Text(2);
+            out.caixa = r.Text(3), out.plano = r.Text(4), out.entrada = r.Real(5), out.saida = r.Real(6);
+            break;
+        case ReportKind::DRE:
+            out.tipo = r.Text(0), out.plano = r.Text(1), out.mes = r.Text(2), out.entrada = r.Real(3);
+            out.saida = r.Real(4);
+            break;
+        case ReportKind::CurvaABC:
+            out.plano = r.Text(0), out.saida = r.Real(1);
+            break;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ReportSQL(ReportKind kind, const WhereClause& where) {
+    switch (kind) {
+        case ReportKind::Sintetico: return SinteticoSQL(where);
+        case ReportKind::Analitico: return AnaliticoSQL(where);
+        case ReportKind::Listagem: return ListagemSQL(where);
+        case ReportKind::FluxoFuturo: return FluxoFuturoSQL(where);
+        case ReportKind::DRE: return DreSQL(where);
+        case ReportKind::CurvaABC: return CurvaAbcSQL(where);
+    }
+    return ListagemSQL(where);
+}
+
+ReportCursor::ReportCursor(ReportKind kind, db::Holder::Lease lease, db::Database::Pooled conn)
+    : kind_(kind), lease_(std::move(lease)), conn_(std::move(conn)) {}
+
+ReportCursor::~ReportCursor() { stmt_ = db::Statement(); }
+
+Status ReportCursor::Start(const std::string& sql, const db::Args& args) {
+    stmt_ = TRY(conn_->Prepare(sql));
+    TRY(stmt_.Bind(args));
+    hasRow_ = TRY(stmt_.Step());
+    return Ok();
+}
+
+bool ReportCursor::Next(ReportRow& row) {
+    if (!hasRow_) return false;
+    row = Decode(kind_, stmt_.CurrentRow());
+    auto more = stmt_.Step();
+    if (!more) {
+        failed_ = true;
+        failure_ = more.error();
+        hasRow_ = false;
+    } else {
+        hasRow_ = *more;
+    }
+    return true;
+}
+
+Expected<std::unique_ptr<ReportCursor>> FluxoRepository::OpenReport(ReportKind kind,
+                                                                    const models::FiltrosFluxo& filtros,
+                                                                    const models::SessionUser& user) {
+    auto lease = holder_.Use();
+    auto conn = lease->Acquire();
+    if (!conn) return conn.error();
+    std::unique_ptr<ReportCursor> cursor(new ReportCursor(kind, std::move(lease), std::move(*conn)));
+    const auto where = BuildWhereForReports(filtros, user);
+    TRY(cursor->Start(ReportSQL(kind, where), where.Bound()));
+    return cursor;
+}
+
+}  // namespace orlix::repository

@@ -1,0 +1,30 @@
+#pragma once
+// Small pieces the report pages are written with: every text value that
+// goes into a page passes through Esc, so a document number or a history
+// holding "<" or "&" shows literally.
+#include <string>
+#include <string_view>
+
+namespace orlix::server::report {
+
+// HTML-escaped text.
+std::string Esc(std::string_view text);
+// Dictionary text of key in lang, HTML-escaped.
+std::string Tx(const std::string& lang, std::string_view key);
+// FormatCurrency, HTML-escaped.
+std::string Money(const std::string& lang, double value);
+// FormatDate without the time ("-" for an empty date), HTML-escaped.
+std::string Day(const std::string& lang, std::string_view date);
+// The current local date and time as "YYYY-MM-DD HH:MM:SS".
+std::string NowText();
+// "mnemonic - description", or the description alone when there is no mnemonic.
+std::string PlanoLabel(std::string_view mnemonico, std::string_view descricao);
+
+// Upper case for the section titles: ASCII letters and the accented Latin
+// letters (two-byte UTF-8 from U+00E0 to U+00FE).
+std::string UpperText(std::string text);
+
+// The grey row that stands alone when a report has nothing to show.
+std::string NoRecordsRow(const std::string& lang, int columns);
+
+}  // namespace orlix::server::report

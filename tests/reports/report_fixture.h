@@ -1,0 +1,155 @@
+#pragma once
+// A server over a fresh database holding only the boxes, chart lines and
+// entries a test adds, and the report handler called without a network: a
+// request is filled in as the router would, then answered and its streamed
+// body read to the end. Desktop starts are recorded, never made.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "internal/db/init.h"
+#include "internal/i18n/i18n.h"
+#include "internal/server/report_handlers.h"
+#include "internal/server/server.h"
+#include "process_starter.h"
+#include "tests/support/temp_dir.h"
+
+namespace orlix::reporttest {
+
+inline models::SessionUser Admin(std::string lang = "pt") { return {1, "Administrador", "admin", "admin", lang}; }
+inline models::SessionUser Ordinary(std::string lang = "pt") { return {2, "Ana", "ana", "usuario", lang}; }
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+struct Answer {
+    int status = 0;
+    std::string body;
+    std::string contentType;
+    std::string disposition;
+    std::string cacheControl;
+};
+
+struct Entry {
+    int conta = 0;  // 0: no box
+    int plano = 0;  // 0: no chart line
+    std::string mov = "2026-01-10 00:00:00";
+    std::string oco = "2026-01-10 00:00:00";
+    std::string doc{};
+    std::string hist{};
+    double entrada = 0;
+    double saida = 0;
+    int confirmado = 0;
+    std::string excluido = "N";
+};
+
+// Reads a response to the end, whether it was set whole or streamed.
+inline std::string Drain(server::Response& res) {
+    if (!res.content_provider_) return res.body;
+    std::string out;
+    bool done = false;
+    httplib::DataSink sink;
+    sink.write = [&](const char* d, size_t n) {
+        out.append(d, n);
+        return true;
+    };
+    sink.is_writable = [] { return true; };
+    sink.done = [&] { done = true; };
+    while (!done) {
+        size_t offset = out.size();
+        if (res.content_length_ > 0 && offset >= res.content_length_) break;
+        size_t want = res.content_length_ > 0 ? res.content_length_ - offset : 0;
+        if (!res.content_provider_(offset, want, sink)) break;
+        if (out.size() == offset && res.content_length_ == 0 && !done) break;  // no progress
+    }
+    if (res.content_provider_resource_releaser_) res.content_provider_resource_releaser_(true);
+    return out;
+}
+
+class ReportsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        i18n::LoadDictionaries();
+        dataDir_ = dir_.path().string();
+        std::string dbPath = dir_.File("orlix.db");
+        auto db = db::InitDB(dbPath);
+        ASSERT_TRUE(db) << db.error().message;
+        db_ = *db;
+        srv_ = server::NewServer(db_, dataDir_, dbPath);
+        for (const char* table : {"fluxo", "contas", "planodecontas"})
+            ASSERT_TRUE(db_->Exec(std::string("DELETE FROM ") + table));
+        previousStarter_ = shell::SetProcessStarter([this](const std::string& program,
+                                                           const std::vector<std::string>& args) {
+            std::vector<std::string> call{program};
+            call.insert(call.end(), args.begin(), args.end());
+            started_.push_back(call);
+            return true;
+        });
+    }
+    void TearDown() override { shell::SetProcessStarter(previousStarter_); }
+
+    void Conta(int code, const std::string& name, bool admin = false) {
+        ASSERT_TRUE(db_->Exec("INSERT INTO contas (codigocontas, descricao, administrador) VALUES (?, ?, ?)",
+                              {int64_t{code}, name, int64_t{admin ? 1 : 0}}));
+    }
+    void Plano(int code, const std::string& desc, const std::string& mnemonico = "", const std::string& tipo = "D") {
+        ASSERT_TRUE(db_->Exec("INSERT INTO planodecontas (CodigoPlanoDeContas, Descricao, Mnemonico, Tipo) "
+                              "VALUES (?, ?, ?, ?)",
+                              {int64_t{code}, desc, mnemonico, tipo}));
+    }
+    void Add(const Entry& e) {
+        auto orNull = [](int code) -> db::Arg { return code ? db::Arg(int64_t{code}) : db::Arg(nullptr); };
+        ASSERT_TRUE(db_->Exec("INSERT INTO fluxo (codigocontas, codigoplanodecontas, datamovimento, dataocorrencia, "
+                              "numerodocumento, historico, valorentrada, valorsaida, confirmacao, excluido) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                              {orNull(e.conta), orNull(e.plano), e.mov, e.oco, e.doc, e.hist, e.entrada, e.saida,
+                               int64_t{e.confirmado}, e.excluido}));
+    }
+
+    Answer Call(const std::string& method, const Fields& query, const Fields& form = {},
+                const models::SessionUser& user = Admin(), const Fields& cookies = {}) {
+        httplib::Request raw;
+        raw.method = method;
+        raw.path = "/relatorio_financeiro";
+        std::string cookie;
+        for (const auto& [k, v] : cookies) cookie += (cookie.empty() ? "" : "; ") + k + "=" + v;
+        if (!cookie.empty()) raw.headers.emplace("Cookie", cookie);
+        server::Request req(raw);
+        req.method = method;
+        req.path = raw.path;
+        for (const auto& [k, v] : query) req.query.emplace(k, v);
+        for (const auto& [k, v] : form) req.form.emplace(k, v);
+        req.user = user;
+        req.hasUser = true;
+        server::Response res;
+        server::handleRelatorioFinanceiro(*srv_, req, res);
+        Answer a;
+        a.status = res.status;
+        a.contentType = res.get_header_value("Content-Type");
+        a.disposition = res.get_header_value("Content-Disposition");
+        a.cacheControl = res.get_header_value("Cache-Control");
+        a.body = Drain(res);
+        return a;
+    }
+    Answer Get(const Fields& query, const models::SessionUser& user = Admin()) { return Call("GET", query, {}, user); }
+
+    std::vector<std::string> SaidaFiles() {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(dir_.path() / "saida", ec), end; !ec && it != end;
+             it.increment(ec))
+            out.push_back(it->path().filename().string());
+        return out;
+    }
+
+    testing::TempDir dir_;
+    std::string dataDir_;
+    std::shared_ptr<db::Database> db_;
+    std::unique_ptr<server::Server> srv_;
+    std::vector<std::vector<std::string>> started_;
+    shell::ProcessStarter previousStarter_;
+};
+
+}  // namespace orlix::reporttest
