@@ -11,6 +11,7 @@
 #include "internal/server/ledger_index.h"
 #include "internal/server/limpeza_page.h"
 #include "internal/server/login.h"
+#include "internal/server/relatorio_handlers.h"
 #include "internal/server/report_handlers.h"
 #include "internal/server/static_files.h"
 #include "internal/server/users.h"
@@ -57,6 +58,11 @@ void RegisterRoutes(Server& s, Router& router) {
     // Financial reports: the HTML pages and their workbooks.
     for (const char* path : {"/relatorio_financeiro", "/gerar_relatorio_financeiro.php"})
         router.Handle(path, Guarded(s, GuardKind::Session, handleRelatorioFinanceiro));
+
+    // Spreadsheet report programmes and the opening of produced files.
+    for (const char* path : {"/relatorios", "/relatorio_generico.php", "/relatorios/executar"})
+        router.Handle(path, Guarded(s, GuardKind::Session, handleRelatorios));
+    router.Handle("/abrir_arquivo", Guarded(s, GuardKind::Session, handleAbrirArquivo));
 
     // Legacy data import.
     router.Handle("/importar_fluxo", Guarded(s, GuardKind::Admin, handleImportarFluxo));
