@@ -1,0 +1,105 @@
+'use strict';
+// The financial reports from the main page's report window: the summary in
+// the viewer, closed from its own button back to the form, the Excel button
+// of the report page, and the form's Excel button producing a download.
+// A stand-in xdg-open on PATH records what the server asks to open, so no
+// desktop program starts.
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const PASSWORD = 'relatorios-123';
+
+function fakeOpener() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orlix-opener-'));
+  const log = path.join(dir, 'opened.txt');
+  fs.writeFileSync(path.join(dir, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`, { mode: 0o755 });
+  return {
+    dir,
+    opened: () => (fs.existsSync(log) ? fs.readFileSync(log, 'utf8').split('\n').filter(Boolean) : []),
+    remove: () => fs.rmSync(dir, { recursive: true, force: true }),
+  };
+}
+
+async function waitFor(check, what, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    if (check()) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.fail(`timed out waiting for ${what}`);
+}
+
+module.exports = async function reports(h) {
+  const opener = fakeOpener();
+  const orlix = await h.startOrlix({ env: { ORLIX_ADMIN_PASSWORD: PASSWORD, PATH: `${opener.dir}:${process.env.PATH}` } });
+  const browser = await h.launchBrowser();
+  try {
+    const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1366, height: 900 } });
+    const page = await context.newPage();
+    await h.login(page, orlix.url, 'admin', PASSWORD);
+
+    const saved = await page.request.post(`${orlix.url}/fluxo/salvar`, {
+      form: {
+        codigofluxo: '0', datamovimento: '2026-01-15', dataocorrencia: '2026-01-15', codigocontas: '5858',
+        codigoplanodecontas: '1', valorentrada: '1234,50', valorsaida: '0', confirmacao: '1',
+        numerodocumento: 'NF<77>&', historico: 'Venda navegador', redirect: '/',
+      },
+      maxRedirects: 0,
+    });
+    assert.ok([200, 303].includes(saved.status()), `entry save answered ${saved.status()}`);
+
+    await page.goto(`${orlix.url}/`);
+    await page.click('#menu-relatorios .menu-button');
+    await page.click('#menu-relatorios [data-action="relatorio"]');
+    assert.ok(await page.isVisible('#relatorio-modal'));
+    await page.uncheck('#rel-filtrar-mov');
+    await page.fill('#relatorio-form input[name="documento"]', 'NF<77>&');
+
+    // The summary opens in the viewer.
+    await page.click('#relatorio-form .js-report[data-tipo="sintetico"]');
+    assert.ok(await page.isVisible('#relatorio-view-modal'));
+    const frame = page.frameLocator('#iframe-relatorio-view');
+    await frame.locator('h1').waitFor();
+    assert.equal(await frame.locator('h1').innerText(), 'Relatório Sintético por Plano de Contas');
+    assert.equal(await frame.locator('.filter-bar').innerText(), "Filtros: Documento: 'NF<77>&'");
+    const rows = await frame.locator('table.rep-table tbody tr').allInnerTexts();
+    assert.equal(rows.length, 2, rows.join('\n'));
+    assert.match(rows[0], /REC - Receitas\s+1\.234,50\s+0,00\s+1\.234,50/);
+    assert.match(rows[1], /RESULTADO->:\s+1\.234,50/);
+    await h.screenshot(page, 'reports-summary');
+
+    // The page's own Excel button asks for the workbook in the background.
+    await frame.locator('.btn-excel').click();
+    await frame.locator('.btn-excel', { hasText: 'Aberto no Excel!' }).waitFor();
+    await waitFor(() => opener.opened().length === 1, 'the workbook to be opened');
+    assert.match(path.basename(opener.opened()[0]), /^Relatório_Sintético_por_Plano_de_Contas_\d{8}_\d{6}\.xlsx$/);
+
+    // Its close button brings the form back, as the user left it.
+    await frame.locator('.btn-close').click();
+    await page.waitForSelector('#relatorio-view-modal', { state: 'hidden' });
+    assert.ok(await page.isVisible('#relatorio-modal'));
+    assert.equal(await page.inputValue('#relatorio-form input[name="documento"]'), 'NF<77>&');
+
+    // The form's Excel button: the listing workbook, saved, opened and downloaded.
+    // Chromium may credit the download to the new tab or to the page that opened it.
+    const popupDownload = new Promise((resolve) => {
+      page.once('download', resolve);
+      context.once('page', (popup) => popup.once('download', resolve));
+    });
+    await page.click('#relatorio-form .js-report[data-tipo="excel"]');
+    const download = await popupDownload;
+    assert.match(download.suggestedFilename(), /^Relatório_de_Listagem_Simples_de_Movimentações_\d{4}-\d{2}-\d{2}\.xlsx$/);
+    const file = await download.path();
+    const bytes = fs.readFileSync(file);
+    assert.equal(bytes.subarray(0, 2).toString(), 'PK', 'an xlsx is a zip file');
+    await waitFor(() => opener.opened().length === 2, 'the listing to be opened');
+    const savedFiles = fs.readdirSync(path.join(orlix.dataDir, 'saida')).filter((f) => f.endsWith('.xlsx'));
+    assert.equal(savedFiles.length, 2, savedFiles.join(', '));
+  } finally {
+    await browser.close();
+    await orlix.stop();
+    opener.remove();
+  }
+};
