@@ -139,6 +139,33 @@ std::vector<T> OrEmpty(Expected<std::vector<T>> v) {
     return v ? std::move(*v) : std::vector<T>{};
 }
 
+struct Selecao {
+    std::optional<Programacao> prog;  // none when the number names no programme
+    std::vector<ProgramacaoItem> itens;
+};
+
+Selecao Selecionar(ProgramacaoRepository& repo, int64_t k) {
+    Selecao sel;
+    if (k <= 0) return sel;
+    if (auto p = repo.GetProgramacaoByNumero(k)) {
+        sel.prog = std::move(*p);
+        sel.itens = OrEmpty(repo.GetProgramacaoItems(k));
+    }
+    return sel;
+}
+
+// The item editor: the item asked for when it exists (the editor then opens
+// by itself), and the number the editor shows (the next free one for a new
+// item).
+void AdicionarEdicao(tmpl::Map& data, const std::vector<ProgramacaoItem>& itens, int64_t editar) {
+    const ProgramacaoItem* edit = nullptr;
+    for (const auto& i : itens)
+        if (editar >= 1 && i.Item == editar) edit = &i;
+    data["EditItem"] = edit ? ToValue(*edit) : tmpl::Value();
+    int64_t atual = edit ? edit->Item : itens.empty() ? 1 : itens.back().Item + 1;  // items come in order
+    data["ItemAtual"] = tmpl::Value(atual);
+}
+
 }  // namespace
 
 void handleRelatorios(Server& s, Request& req, Response& res) {
@@ -154,24 +181,11 @@ void handleRelatorios(Server& s, Request& req, Response& res) {
     data["Planos"] = ToValue(OrEmpty(s.ContasRepo->GetPlanos()));
     data["Contas"] = ToValue(OrEmpty(s.ContasRepo->GetCaixas(!restrito)));
 
-    std::optional<Programacao> prog;
-    std::vector<ProgramacaoItem> itens;
-    if (c.k > 0) {
-        if (auto p = repo.GetProgramacaoByNumero(c.k)) {
-            prog = std::move(*p);
-            itens = OrEmpty(repo.GetProgramacaoItems(c.k));
-        }
-    }
+    auto [prog, itens] = Selecionar(repo, c.k);
     data["ProgramacaoSelecionada"] = tmpl::Value(prog ? prog->Numero : int64_t{0});
     data["Programacao"] = prog ? ToValue(*prog) : tmpl::Value();
     data["Itens"] = ToValue(itens);
-
-    const int64_t editar = WholeNumber(req.Query("edit_item"));
-    const ProgramacaoItem* editItem = nullptr;
-    for (const auto& i : itens)
-        if (editar >= 1 && i.Item == editar) editItem = &i;
-    data["EditItem"] = editItem ? ToValue(*editItem) : tmpl::Value();
-    data["ItemAtual"] = tmpl::Value(editItem ? editItem->Item : itens.empty() ? int64_t{1} : itens.back().Item + 1);
+    AdicionarEdicao(data, itens, WholeNumber(req.Query("edit_item")));
 
     const std::string ini = TrimSpace(req.Query("data_inicial")), fim = TrimSpace(req.Query("data_final"));
     data["DataInicial"] = tmpl::Value(ini);
