@@ -70,6 +70,8 @@ const std::vector<RouteCase>& RouteTable() {
         {"/fluxo/excluir", "GET", "/fluxo/excluir", kToLogin, kToMain, kToMain},
         {"/fluxo/restaurar", "GET", "/fluxo/restaurar", kToLogin, kToMain, kToMain},
         {"/api/export/csv", "GET", "/api/export/csv", kToLogin, kOk, kOk},
+        {"/relatorio_financeiro", "GET", "/relatorio_financeiro", kToLogin, kOk, kOk},
+        {"/gerar_relatorio_financeiro.php", "GET", "/gerar_relatorio_financeiro.php?tipo_relatorio=dre", kToLogin, kOk, kOk},
         {"/relatorios", "GET", "/relatorios", kToLogin, kOk, kOk},
         {"/relatorio_generico.php", "GET", "/relatorio_generico.php", kToLogin, kOk, kOk},
         {"/relatorios/executar", "GET", "/relatorios/executar", kToLogin, kOk, kOk},
