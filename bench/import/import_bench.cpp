@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 
+#include "bench/common/legacy_csv.h"
+#include "bench/common/measured_command.h"
 #include "internal/db/init.h"
 #include "internal/server/import_csv.h"
 
@@ -34,57 +36,18 @@ const fs::path& WorkDir() {
     return dir;
 }
 
-std::string Date(int64_t i, bool withTime) {
-    char buf[32];
-    int day = 1 + i % 28, month = 1 + (i / 28) % 12, year = 2000 + static_cast<int>((i / 336) % 30);
-    if (withTime)
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", day, month, year, static_cast<int>(i % 24),
-                      static_cast<int>(i % 60), static_cast<int>((i * 7) % 60));
-    else
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d 00:00:00", day, month, year);
-    return buf;
-}
-
-// The legacy export's own form: semicolons, quoted text, day/month/year
-// dates, decimal commas, CRLF line ends, a few multi-line memos.
 const std::string& GeneratedCsv(int64_t rows) {
     static std::string path;
     if (!path.empty()) return path;
     path = (WorkDir() / "fluxo_grande.csv").string();
-    std::ofstream out(path, std::ios::binary);
-    out << "CodigoContas;CodigoFluxo;DataMovimento;NumeroDocumento;Historico;CodigoPlanoDeContas;ValorEntrada;"
-           "ValorSaida;DataOcorrencia;DataCadastro;Confirmacao;Observacao;Usuario;DataAtualizacao;DataInclusao;"
-           "Excluido;Conta;CentroCusto\r\n";
-    std::string line;
-    for (int64_t i = 0; i < rows; ++i) {
-        bool income = i % 3 == 0;
-        std::string value = std::to_string(10 + i % 99000) + "," + std::to_string(10 + i % 90);
-        line = std::to_string(1 + i % 4) + ";" + std::to_string(i + 1) + ";" + Date(i, false) + ";\"DOC " +
-               std::to_string(i) + "\";\"Lançamento número " + std::to_string(i) + " - fornecedor São João\";" +
-               std::to_string(1 + i % 7) + ";" + (income ? value : "0,00") + ";" + (income ? "0,00" : value) + ";" +
-               Date(i + 3, false) + ";" + Date(i, true) + ";" + (i % 5 ? "1" : "0") + ";" +
-               (i % 50 == 0 ? "\"Conferido.\r\nSegunda linha.\"" : "") + ";\"admin\";" + Date(i, true) + ";" +
-               Date(i, true) + ";\"" + (i % 20 ? "N" : "S") + "\";\"Caixa Principal\";\"OPERACIONAL\"\r\n";
-        out << line;
-    }
+    orlix::bench::WriteLegacyCsv(path, rows);
     return path;
 }
 
-// Runs the command under /usr/bin/time -v; answers the peak resident
-// memory in KiB, or -1 when the command failed.
+// Peak resident memory in KiB of the command, or -1 when it failed.
 int64_t RunMeasured(const std::string& command, const fs::path& dir) {
-    std::string timeLog = (dir / "time.log").string();
-    std::string full = "cd '" + dir.string() + "' && /usr/bin/time -v -o '" + timeLog + "' " + command +
-                       " > '" + (dir / "out.log").string() + "' 2>&1";
-    int status = std::system(full.c_str());
-    if (status != 0) return -1;
-    std::ifstream in(timeLog);
-    std::string text;
-    for (std::string l; std::getline(in, l);) {
-        auto at = l.find("Maximum resident set size (kbytes): ");
-        if (at != std::string::npos) return std::atoll(l.c_str() + at + 36);
-    }
-    return -1;
+    auto m = orlix::bench::RunMeasured(command, dir.string());
+    return m.ok ? m.peakKiB : -1;
 }
 
 void Report(benchmark::State& state, int64_t rows, int64_t rssKiB) {

@@ -14,7 +14,7 @@ build=${ORLIX_BUILD:-$root/build-bench}
 rows=${ORLIX_BENCH_ROWS:-1000000}
 runs=5
 data="$root/bench/data"
-db="$data/startup-$rows.sqlite"
+db="$data/ledger-$rows.sqlite"
 
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target orlix orlix_gen -j2 >/dev/null

@@ -1,0 +1,26 @@
+#include "bench/common/measured_command.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+
+namespace orlix::bench {
+
+Measured RunMeasured(const std::string& command, const std::string& dir) {
+    const std::string timeLog = dir + "/time.log";
+    const std::string full = "cd '" + dir + "' && /usr/bin/time -v -o '" + timeLog + "' " + command + " > '" + dir +
+                             "/out.log' 2>&1";
+    Measured m;
+    auto start = std::chrono::steady_clock::now();
+    int status = std::system(full.c_str());
+    m.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    m.ok = status == 0;
+    std::ifstream in(timeLog);
+    for (std::string l; std::getline(in, l);) {
+        auto at = l.find("Maximum resident set size (kbytes): ");
+        if (at != std::string::npos) m.peakKiB = std::atoll(l.c_str() + at + 36);
+    }
+    return m;
+}
+
+}  // namespace orlix::bench

@@ -1,0 +1,18 @@
+#pragma once
+// Runs a shell command in a folder under /usr/bin/time and reads back its
+// wall time and peak resident memory, for benchmarks of whole processes.
+#include <cstdint>
+#include <string>
+
+namespace orlix::bench {
+
+struct Measured {
+    bool ok = false;
+    double ms = 0;         // wall time of the command
+    int64_t peakKiB = -1;  // its peak resident memory
+};
+
+// The command's output goes to out.log in dir.
+Measured RunMeasured(const std::string& command, const std::string& dir);
+
+}  // namespace orlix::bench

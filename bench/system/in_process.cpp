@@ -1,0 +1,65 @@
+#include "bench/system/in_process.h"
+
+#include <httplib.h>
+
+#include "internal/db/init.h"
+#include "internal/i18n/i18n.h"
+#include "internal/server/http_server.h"
+#include "internal/server/request_body.h"
+
+namespace orlix::bench {
+namespace {
+
+// Drains a streamed answer the way the HTTP server would send it.
+void ReadStreamedBody(httplib::Response& res) {
+    if (!res.content_provider_) return;
+    bool done = false;
+    size_t offset = 0;
+    httplib::DataSink sink;
+    sink.write = [&](const char*, size_t n) {
+        offset += n;
+        return true;
+    };
+    sink.done = [&] { done = true; };
+    sink.is_writable = [] { return true; };
+    size_t length = res.content_length_ ? res.content_length_ : 0;
+    while (!done && (length == 0 || offset < length)) {
+        size_t before = offset;
+        if (!res.content_provider_(offset, length ? length - offset : 0, sink)) break;
+        if (length && offset == before) break;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<InProcessOrlix> InProcessOrlix::Open(const std::string& dbPath, const std::string& workDir) {
+    auto db = db::InitDB(dbPath);
+    if (!db) return nullptr;
+    i18n::LoadDictionaries();
+    auto out = std::unique_ptr<InProcessOrlix>(new InProcessOrlix());
+    out->server_ = server::NewServer(*db, workDir, (*db)->Path());
+    server::RegisterRoutes(*out->server_, out->router_);
+    return out;
+}
+
+int InProcessOrlix::Get(const std::string& target, const std::string& cookie) {
+    httplib::Request raw;
+    raw.method = "GET";
+    raw.target = target;
+    size_t q = target.find('?');
+    raw.path = target.substr(0, q);
+    raw.remote_addr = "127.0.0.1";
+    raw.headers.emplace("Cookie", cookie);
+    raw.headers.emplace("Host", "localhost");
+    server::Request req(raw);
+    req.method = "GET";
+    req.path = raw.path;
+    req.remoteAddr = raw.remote_addr;
+    if (q != std::string::npos) server::ParseUrlEncoded(target.substr(q + 1), req.query);
+    httplib::Response res;
+    if (!router_.Dispatch(req, res)) return 404;
+    ReadStreamedBody(res);
+    return res.status;
+}
+
+}  // namespace orlix::bench

@@ -1,0 +1,76 @@
+#include "bench/system/live_orlix_process.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "internal/server/session.h"
+
+namespace orlix::bench {
+
+std::string AdminCookie() {
+    ::setenv("ORLIX_SESSION_KEY", kBenchSessionKey, 1);
+    httplib::Response res;
+    (void)server::SetSession(res, 1, "Administrador", "admin", "admin", "pt");
+    std::string set = res.get_header_value("Set-Cookie");
+    return set.substr(0, set.find(';'));
+}
+
+std::unique_ptr<LiveOrlixProcess> LiveOrlixProcess::Start(const std::string& binary, const std::string& dbPath,
+                                                         const std::string& workDir, double* startMs) {
+    auto out = std::unique_ptr<LiveOrlixProcess>(new LiveOrlixProcess());
+    out->port_ = testing::FreePort();
+    out->cookie_ = AdminCookie();
+    auto start = std::chrono::steady_clock::now();
+    out->proc_ = std::make_unique<testing::OrlixProcess>(
+        binary, std::vector<std::string>{"-no-browser", "-port", std::to_string(out->port_), "-db", dbPath},
+        std::map<std::string, std::string>{{"ORLIX_SESSION_KEY", kBenchSessionKey}}, workDir);
+    // Polled from here, without a new process per poll, so the figure is
+    // the program's own start.
+    httplib::Client cli("127.0.0.1", out->port_);
+    cli.set_connection_timeout(0, 100000);
+    for (int i = 0; i < 60000; ++i) {
+        if (auto r = cli.Get("/api/ping"); r && r->status == 200) {
+            if (startMs)
+                *startMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            return out;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return nullptr;
+}
+
+Timed LiveOrlixProcess::Get(const std::string& target) const {
+    httplib::Client cli("127.0.0.1", port_);
+    cli.set_read_timeout(900, 0);
+    Timed t;
+    auto start = std::chrono::steady_clock::now();
+    auto res = cli.Get(target, {{"Cookie", cookie_}}, [&](const char*, size_t n) {
+        t.bytes += n;
+        return true;
+    });
+    t.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    t.status = res ? res->status : 0;
+    return t;
+}
+
+void LiveOrlixProcess::ResetPeakMemory() const {
+    // "5" resets the peak resident size the kernel keeps for the process.
+    std::ofstream("/proc/" + std::to_string(proc_->pid()) + "/clear_refs") << "5";
+}
+
+long LiveOrlixProcess::StatusField(const char* name) const {
+    std::ifstream in("/proc/" + std::to_string(proc_->pid()) + "/status");
+    std::string key = std::string(name) + ":";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+    return -1;
+}
+
+long LiveOrlixProcess::PeakKiB() const { return StatusField("VmHWM"); }
+long LiveOrlixProcess::ResidentKiB() const { return StatusField("VmRSS"); }
+
+}  // namespace orlix::bench
