@@ -11,7 +11,7 @@ PACKAGES=(
   # workbooks, legacy import
   libxlsxwriter-dev libzip-dev libpugixml-dev mdbtools-dev libglib2.0-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev sqlite3 wrk
+  libgtest-dev libgmock-dev libbenchmark-dev sqlite3 time wrk
   # fuzzing (clang 16 with libFuzzer)
   clang-16 libclang-rt-16-dev
   # browser tests and independent workbook readers
