@@ -13,6 +13,12 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// The name part of a Host header ("localhost:8080", "[::1]:8080").
+std::string HostName(const std::string& host) {
+    if (!host.empty() && host.front() == '[') return host.substr(1, host.find(']') - 1);
+    return host.substr(0, host.find(':'));
+}
+
 }  // namespace
 
 bool IsLoopbackAddress(const std::string& address) {
@@ -29,6 +35,11 @@ bool IsFromOwnOrigin(const std::string& secFetchSite, const std::string& origin,
                      int localPort) {
     std::string site = Lower(secFetchSite);
     if (site == "cross-site" || site == "same-site") return false;
+    // A page of any name can be made to resolve to 127.0.0.1 (DNS
+    // rebinding); to the browser it is then its own origin. Only names that
+    // are this machine by definition are ours.
+    if (std::string name = Lower(HostName(host)); !host.empty() && name != "localhost" && !IsLoopbackAddress(name))
+        return false;
     if (origin.empty()) return true;
     std::string given = Lower(origin);
     if (!host.empty() && given == "http://" + Lower(host)) return true;

@@ -15,8 +15,10 @@ bool IsLoopbackAddress(const std::string& address);
 
 // False when the browser marks the request as sent by another site
 // (Sec-Fetch-Site "cross-site" or "same-site": another port of localhost is
-// the same site) or names an Origin other than this server's own:
-// http://localhost:<port>, http://127.0.0.1:<port> or the Host header's.
+// the same site), when the Host header names anything but this machine
+// (localhost or a loopback address), or when it names an Origin other than
+// this server's own: http://localhost:<port>, http://127.0.0.1:<port> or
+// the Host header's.
 bool IsFromOwnOrigin(const std::string& secFetchSite, const std::string& origin, const std::string& host,
                      int localPort);
 

@@ -46,6 +46,10 @@ TEST(ExitGuard, OwnOriginOnly) {
         {"", "http://localhost:8081", "localhost:8080", false},
         {"", "https://localhost:8080", "localhost:8080", false},
         {"", "null", "localhost:8080", false},
+        // a name rebound to 127.0.0.1: the browser sees its own origin
+        {"same-origin", "http://rebound.example:8080", "rebound.example:8080", false},
+        {"same-origin", "", "rebound.example:8080", false},
+        {"", "", "127.0.0.2:8080", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.secFetchSite) + " | " + c.origin + " | " + c.host);
