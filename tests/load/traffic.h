@@ -27,7 +27,10 @@ struct TrafficPlan {
     std::vector<int> boxes = {1};                    // cash boxes of saves and filters
     int firstYear = 2022, lastYear = 2026;           // date range of filters
     uint64_t seed = 1;
-    int readTimeoutSeconds = 30;
+    // Fifty clients with no pause between requests keep two cores saturated,
+    // so answers queue for seconds (latency = connections / throughput);
+    // a request counts as failed only when the server stops answering it.
+    int readTimeoutSeconds = 60;
 };
 
 struct KindResult {
