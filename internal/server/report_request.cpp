@@ -58,6 +58,15 @@ models::FiltrosFluxo ReadReportFilter(const Request& req) {
     return f;
 }
 
+// SQLite refuses a LIKE pattern over 50,000 bytes ("pattern too complex"),
+// and the searches are "%text%". The form posts its body, which has no length
+// limit, so a longer text is the client's error, not a failed report.
+constexpr size_t kMaxSearchText = 50000 - 2;
+
+bool SearchTooLong(const models::FiltrosFluxo& f) {
+    return f.Documento.size() > kMaxSearchText || f.Historico.size() > kMaxSearchText;
+}
+
 bool WantsExcel(const Request& req) {
     return req.FormValue("exportar_excel") == "1" || req.FormValue("export") == "excel" ||
            req.FormValue("abrir_excel") == "1";
@@ -69,6 +78,11 @@ void handleRelatorioFinanceiro(Server& s, Request& req, Response& res) {
     const std::string lang = ReportLanguage(req);
     const std::string kind = req.FormValue("tipo_relatorio");
     const ReportFilter rf{req.user, ReadReportFilter(req)};
+    if (SearchTooLong(rf.Filtros)) {
+        res.status = 400;
+        res.set_content("Texto de pesquisa longo demais", "text/plain; charset=utf-8");
+        return;
+    }
     if (WantsExcel(req)) return exportRelatorioExcel(s, res, req, lang, kind, rf);
 
     if (kind == "analitico") return renderRelatorioAnalitico(s, res, lang, rf);
