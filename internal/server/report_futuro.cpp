@@ -32,11 +32,26 @@ public:
             if (!dia_.empty()) DaySubtotal(out);
             dia_ = std::move(key);
         }
-        out += "<tr><td>" + Esc(dia_) + "</td><td>" + Esc(r.caixa) + "</td><td>" + Esc(r.plano) + "</td><td>" +
-               Esc(r.historico);
-        if (!r.numerodocumento.empty()) out += " (" + documento_ + ": " + Esc(r.numerodocumento) + ")";
-        out += "</td><td class=\"num\" style=\"color:#166534;\">" + Money(lang_, r.entrada) + "</td>";
-        out += "<td class=\"num\" style=\"color:#991b1b;\">" + Money(lang_, r.saida) + "</td></tr>\n";
+        out += "<tr><td>";
+        AppendEsc(out, dia_);
+        out += "</td><td>";
+        AppendEsc(out, r.caixa);
+        out += "</td><td>";
+        AppendEsc(out, r.plano);
+        out += "</td><td>";
+        AppendEsc(out, r.historico);
+        if (!r.numerodocumento.empty()) {
+            out += " (";
+            out += documento_;
+            out += ": ";
+            AppendEsc(out, r.numerodocumento);
+            out += ")";
+        }
+        out += "</td><td class=\"num\" style=\"color:#166534;\">";
+        AppendMoney(out, lang_, r.entrada);
+        out += "</td><td class=\"num\" style=\"color:#991b1b;\">";
+        AppendMoney(out, lang_, r.saida);
+        out += "</td></tr>\n";
         diaEntrada_ += r.entrada, diaSaida_ += r.saida;
         entradas_ += r.entrada, saidas_ += r.saida;
         any_ = true;

@@ -21,6 +21,16 @@ std::string Money(const std::string& lang, double value) { return Esc(i18n::Form
 
 std::string Day(const std::string& lang, std::string_view date) { return Esc(i18n::FormatDate(lang, date, false)); }
 
+void AppendEsc(std::string& out, std::string_view text) { tmpl::AppendHtmlEscaped(out, text); }
+
+void AppendMoney(std::string& out, const std::string& lang, double value) {
+    tmpl::AppendHtmlEscaped(out, i18n::FormatCurrency(lang, value));
+}
+
+void AppendDay(std::string& out, const std::string& lang, std::string_view date) {
+    tmpl::AppendHtmlEscaped(out, i18n::FormatDate(lang, date, false));
+}
+
 std::string NowText() {
     std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -15,6 +15,11 @@ std::string Tx(const std::string& lang, std::string_view key);
 std::string Money(const std::string& lang, double value);
 // FormatDate without the time ("-" for an empty date), HTML-escaped.
 std::string Day(const std::string& lang, std::string_view date);
+// The same three, appended to out: the rows of the long reports are written
+// this way, without a temporary string per cell.
+void AppendEsc(std::string& out, std::string_view text);
+void AppendMoney(std::string& out, const std::string& lang, double value);
+void AppendDay(std::string& out, const std::string& lang, std::string_view date);
 // The current local date and time as "YYYY-MM-DD HH:MM:SS".
 std::string NowText();
 // "mnemonic - description", or the description alone when there is no mnemonic.

@@ -31,13 +31,25 @@ public:
     }
 
     void Row(const repository::ReportRow& r, std::string& out) override {
-        out += "<tr><td>" + Day(lang_, r.datamovimento) + "</td><td>" + Esc(r.numerodocumento) + "</td><td>" +
-               Esc(r.historico) + "</td><td>" + Esc(r.caixa) + "</td><td>" + Esc(r.plano) + "</td>";
-        out += "<td class=\"num\" style=\"color:#166534;\">" + Money(lang_, r.entrada) + "</td>";
-        out += "<td class=\"num\" style=\"color:#991b1b;\">" + Money(lang_, r.saida) + "</td>";
-        out += "<td>" + Day(lang_, r.dataocorrencia) + "</td>";
-        if (r.confirmado) out += "<td style=\"text-align:center;color:#16a34a;font-weight:600;\">" + cleared_;
-        else out += "<td style=\"text-align:center;color:#d97706;font-weight:600;\">" + open_;
+        out += "<tr><td>";
+        AppendDay(out, lang_, r.datamovimento);
+        out += "</td><td>";
+        AppendEsc(out, r.numerodocumento);
+        out += "</td><td>";
+        AppendEsc(out, r.historico);
+        out += "</td><td>";
+        AppendEsc(out, r.caixa);
+        out += "</td><td>";
+        AppendEsc(out, r.plano);
+        out += "</td><td class=\"num\" style=\"color:#166534;\">";
+        AppendMoney(out, lang_, r.entrada);
+        out += "</td><td class=\"num\" style=\"color:#991b1b;\">";
+        AppendMoney(out, lang_, r.saida);
+        out += "</td><td>";
+        AppendDay(out, lang_, r.dataocorrencia);
+        out += r.confirmado ? "</td><td style=\"text-align:center;color:#16a34a;font-weight:600;\">"
+                            : "</td><td style=\"text-align:center;color:#d97706;font-weight:600;\">";
+        out += r.confirmado ? cleared_ : open_;
         out += "</td></tr>\n";
         entradas_ += r.entrada;
         saidas_ += r.saida;
