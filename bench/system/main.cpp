@@ -3,7 +3,7 @@
 // and, in the same run, the statements that request makes are replayed
 // straight through SQLite on the same file; medians of several runs.
 //
-//   orlix_system_bench --orlix <binary> [--runs N] [--import-rows N] [--out file.md] <db>...
+//   orlix_system_bench --orlix <binary> [--runs N] [--import-rows N] [--only text] [--out file.md] <db>...
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -33,6 +33,7 @@ struct Options {
     int runs = 3;
     long importRows = 1000000;
     std::string out;
+    std::string only;  // when set, only the work whose name holds this text
     std::vector<std::string> databases;
 };
 
@@ -66,6 +67,7 @@ Options ParseOptions(int argc, char** argv) {
         else if (a == "--runs") o.runs = std::max(1, std::atoi(next().c_str()));
         else if (a == "--import-rows") o.importRows = std::atol(next().c_str());
         else if (a == "--out") o.out = next();
+        else if (a == "--only") o.only = next();
         else o.databases.push_back(a);
     }
     if (o.orlix.empty() || o.databases.empty()) Fail("usage: --orlix <binary> [--runs N] [--import-rows N] [--out f] <db>...");
@@ -165,6 +167,7 @@ void MeasureRequests(const Options& o, const std::string& dbPath, const LedgerFa
     auto inProcess = InProcessOrlix::Open(dbPath, workDir.string());
     if (!inProcess) Fail("cannot open " + dbPath + " in process");
     for (const auto& r : RequestsFor(facts)) {
+        if (!o.only.empty() && r.work.find(o.only) == std::string::npos) continue;
         std::fprintf(stderr, "  %s ...\n", r.work.c_str());
         int status = 0;
         Statements statements = CaptureStatements([&] { status = inProcess->Get(r.target, live->cookie()); });
@@ -172,16 +175,28 @@ void MeasureRequests(const Options& o, const std::string& dbPath, const LedgerFa
         app.clear();
         sql.clear();
         long peak = -1;
+        // One untimed pass of each first, so neither side pays for reading
+        // the file into the system's cache; then the two sides take turns
+        // going first.
+        if (ReplayStatements(dbPath, statements) < 0) Fail(r.work + ": bare SQL failed");
+        (void)live->Get(r.target);
+        RemoveExports(workDir);
         for (int i = 0; i < o.runs; ++i) {
-            if (r.measureMemory) live->ResetPeakMemory();
-            Timed t = live->Get(r.target);
-            if (t.status != 200) Fail(r.work + ": answer " + std::to_string(t.status));
-            if (r.measureMemory) peak = std::max(peak, live->PeakKiB());
-            app.push_back(t.ms);
-            double replay = ReplayStatements(dbPath, statements);
-            if (replay < 0) Fail(r.work + ": bare SQL failed");
-            sql.push_back(replay);
-            RemoveExports(workDir);
+            auto timeApp = [&] {
+                if (r.measureMemory) live->ResetPeakMemory();
+                Timed t = live->Get(r.target);
+                if (t.status != 200) Fail(r.work + ": answer " + std::to_string(t.status));
+                if (r.measureMemory) peak = std::max(peak, live->PeakKiB());
+                app.push_back(t.ms);
+                RemoveExports(workDir);
+            };
+            auto timeSql = [&] {
+                double replay = ReplayStatements(dbPath, statements);
+                if (replay < 0) Fail(r.work + ": bare SQL failed");
+                sql.push_back(replay);
+            };
+            if (i % 2) timeSql(), timeApp();
+            else timeApp(), timeSql();
         }
         lines.push_back({r.work, entries, Median(app), Median(sql), peak});
     }
@@ -250,7 +265,7 @@ int main(int argc, char** argv) {
         MeasureRequests(o, fs::absolute(db).string(), facts, workDir, lines);
         fs::remove_all(workDir);
     }
-    if (o.importRows > 0) {
+    if (o.importRows > 0 && (o.only.empty() || std::string("command-line CSV import").find(o.only) != std::string::npos)) {
         fs::path workDir = fs::temp_directory_path() / ("orlix-system-bench-import-" + std::to_string(::getpid()));
         fs::create_directories(workDir);
         MeasureImport(o, workDir, lines);
