@@ -117,12 +117,15 @@ TEST(FaultWriters, RestoreThenRebuildUnderSteadyWrites) {
     ASSERT_TRUE(safety) << safety.error().message;
     std::this_thread::sleep_for(300ms);
 
+    // The writers go on while the files are read: only what was acknowledged
+    // before the reading began must show in it.
+    const auto acked = writers.Acked();
     const auto inSafety = MarksIn(live.backupDir + "/" + *safety);
     const auto afterRestore = LiveMarks(live);
     // Acknowledged before the restore was called: in the safety copy. Started
     // after it returned: in the restored file. In between: in one of them.
     int before = 0, after = 0;
-    for (const auto& a : writers.Acked()) {
+    for (const auto& a : acked) {
         SCOPED_TRACE(a.mark);
         const bool safe = inSafety.count(a.mark) > 0, restored = afterRestore.count(a.mark) > 0;
         EXPECT_NE(safe, restored) << "every acknowledged entry is in exactly one of the two files";
