@@ -27,10 +27,15 @@ public:
     }
 
     void Row(const repository::ReportRow& r, std::string& out) override {
-        std::string key = i18n::FormatDate(lang_, r.dataocorrencia, false);
-        if (key != dia_) {
-            if (!dia_.empty()) DaySubtotal(out);
-            dia_ = std::move(key);
+        // Rows come in date order, so most share the previous row's date
+        // text and need no formatting to know their day.
+        if (r.dataocorrencia != lastDate_ || dia_.empty()) {
+            lastDate_ = r.dataocorrencia;
+            std::string key = i18n::FormatDate(lang_, r.dataocorrencia, false);
+            if (key != dia_) {
+                if (!dia_.empty()) DaySubtotal(out);
+                dia_ = std::move(key);
+            }
         }
         out += "<tr><td>";
         AppendEsc(out, dia_);
@@ -87,7 +92,7 @@ private:
         diaEntrada_ = diaSaida_ = 0;
     }
 
-    std::string lang_, documento_, dia_;
+    std::string lang_, documento_, dia_, lastDate_;
     double diaEntrada_ = 0, diaSaida_ = 0, entradas_ = 0, saidas_ = 0;
     bool any_ = false;
 };
