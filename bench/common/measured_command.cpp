@@ -23,4 +23,9 @@ Measured RunMeasured(const std::string& command, const std::string& dir) {
     return m;
 }
 
+std::string Sqlite3ImportCommand(const std::string& dbFile, const std::string& csv) {
+    return "sqlite3 '" + dbFile + "' -cmd 'PRAGMA synchronous=NORMAL' -cmd 'DELETE FROM fluxo' -cmd '.mode csv' "
+           "-cmd '.separator ;' '.import --skip 1 " + csv + " fluxo'";
+}
+
 }  // namespace orlix::bench

@@ -15,4 +15,8 @@ struct Measured {
 // The command's output goes to out.log in dir.
 Measured RunMeasured(const std::string& command, const std::string& dir);
 
+// sqlite3's own .import of a legacy CSV into the fluxo table of dbFile (a
+// database made by the program, so the schema and indexes are the same).
+std::string Sqlite3ImportCommand(const std::string& dbFile, const std::string& csv);
+
 }  // namespace orlix::bench

@@ -86,9 +86,7 @@ void BM_Sqlite3DotImport(benchmark::State& state) {
         // The same schema (tables and indexes) and the same settings as orlix's database.
         (void)db::InitDB((dir / "base.sqlite").string());
         state.ResumeTiming();
-        rss = RunMeasured("sqlite3 base.sqlite -cmd 'PRAGMA synchronous=NORMAL' -cmd 'DELETE FROM fluxo' -cmd '.mode csv' -cmd '.separator ;' "
-                          "'.import --skip 1 " + csv + " fluxo'",
-                          dir);
+        rss = RunMeasured(orlix::bench::Sqlite3ImportCommand("base.sqlite", csv), dir);
         if (rss < 0) state.SkipWithError("sqlite3 .import failed (see out.log)");
     }
     Report(state, rows, rss);

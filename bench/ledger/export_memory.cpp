@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bench/common/streamed_response.h"
 #include "bench/ledger/ledger_bench_db.h"
 #include "internal/db/database.h"
 #include "internal/server/export_csv.h"
@@ -47,27 +48,16 @@ int main() {
         std::fprintf(stderr, "export failed: %d %s\n", res.status, res.body.c_str());
         return 1;
     }
-    size_t bytes = 0, lines = 0;
-    bool done = false;
-    httplib::DataSink sink;
-    sink.write = [&](const char* d, size_t n) {
-        bytes += n;
+    size_t lines = 0;
+    const long bytes = orlix::bench::DrainStreamedResponse(res, [&](const char* d, size_t n) {
         for (size_t i = 0; i < n; ++i) lines += d[i] == '\n';
-        return true;
-    };
-    sink.done = [&] { done = true; };
-    sink.is_writable = [] { return true; };
-    size_t offset = 0;
-    while (!done) {
-        size_t at = bytes;
-        if (!res.content_provider_(offset, 0, sink)) {
-            std::fprintf(stderr, "export cut short\n");
-            return 1;
-        }
-        offset += bytes - at;
+    });
+    if (bytes < 0) {
+        std::fprintf(stderr, "export cut short\n");
+        return 1;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("records %zu, bytes %zu, %.2f s\n", lines - 1, bytes, seconds);
+    std::printf("records %zu, bytes %ld, %.2f s\n", lines - 1, bytes, seconds);
     std::printf("peak RSS before export %ld KiB, after export %ld KiB (growth %ld KiB)\n", before, PeakRssKb(),
                 PeakRssKb() - before);
     return 0;

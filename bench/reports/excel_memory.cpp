@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bench/common/streamed_response.h"
 #include "bench/ledger/ledger_bench_db.h"
 #include "internal/db/database.h"
 #include "internal/i18n/i18n.h"
@@ -53,20 +54,13 @@ int main() {
         return 1;
     }
     double written = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    size_t bytes = 0;
-    httplib::DataSink sink;
-    sink.write = [&](const char*, size_t n) {
-        bytes += n;
-        return true;
-    };
-    sink.is_writable = [] { return true; };
-    while (bytes < res.content_length_)
-        if (!res.content_provider_(bytes, res.content_length_ - bytes, sink)) {
-            std::fprintf(stderr, "download cut short\n");
-            return 1;
-        }
+    const long bytes = orlix::bench::DrainStreamedResponse(res);
+    if (bytes < 0) {
+        std::fprintf(stderr, "download cut short\n");
+        return 1;
+    }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("workbook %zu bytes: written in %.2f s, sent by %.2f s\n", bytes, written, seconds);
+    std::printf("workbook %ld bytes: written in %.2f s, sent by %.2f s\n", bytes, written, seconds);
     std::printf("peak RSS before export %ld KiB, after export %ld KiB (growth %ld KiB)\n", before, PeakRssKb(),
                 PeakRssKb() - before);
     std::filesystem::remove_all(dataDir);

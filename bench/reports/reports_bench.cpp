@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/common/streamed_response.h"
 #include "bench/ledger/ledger_bench_db.h"
 #include "internal/db/database.h"
 #include "internal/i18n/i18n.h"
@@ -84,17 +85,8 @@ void Page(benchmark::State& state, Kind kind, bool year) {
             state.SkipWithError(("report failed: " + res.body).c_str());
             return;
         }
-        bool done = false;
-        bytes = 0;
-        httplib::DataSink sink;
-        sink.write = [&](const char*, size_t n) {
-            bytes += n;
-            return true;
-        };
-        sink.done = [&] { done = true; };
-        sink.is_writable = [] { return true; };
-        while (!done)
-            if (!res.content_provider_(bytes, 0, sink)) break;
+        const long sent = DrainStreamedResponse(res);
+        bytes = sent < 0 ? 0 : static_cast<size_t>(sent);
     }
     state.counters["html_bytes"] = static_cast<double>(bytes);
 }

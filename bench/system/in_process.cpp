@@ -2,36 +2,14 @@
 
 #include <httplib.h>
 
+#include "bench/common/streamed_response.h"
+
 #include "internal/db/init.h"
 #include "internal/i18n/i18n.h"
 #include "internal/server/http_server.h"
 #include "internal/server/request_body.h"
 
 namespace orlix::bench {
-namespace {
-
-// Drains a streamed answer the way the HTTP server would send it.
-void ReadStreamedBody(httplib::Response& res) {
-    if (!res.content_provider_) return;
-    bool done = false;
-    size_t offset = 0;
-    httplib::DataSink sink;
-    sink.write = [&](const char*, size_t n) {
-        offset += n;
-        return true;
-    };
-    sink.done = [&] { done = true; };
-    sink.is_writable = [] { return true; };
-    size_t length = res.content_length_ ? res.content_length_ : 0;
-    while (!done && (length == 0 || offset < length)) {
-        size_t before = offset;
-        if (!res.content_provider_(offset, length ? length - offset : 0, sink)) break;
-        if (length && offset == before) break;
-    }
-}
-
-}  // namespace
-
 std::unique_ptr<InProcessOrlix> InProcessOrlix::Open(const std::string& dbPath, const std::string& workDir) {
     auto db = db::InitDB(dbPath);
     if (!db) return nullptr;
@@ -58,7 +36,7 @@ int InProcessOrlix::Get(const std::string& target, const std::string& cookie) {
     if (q != std::string::npos) server::ParseUrlEncoded(target.substr(q + 1), req.query);
     httplib::Response res;
     if (!router_.Dispatch(req, res)) return 404;
-    ReadStreamedBody(res);
+    (void)DrainStreamedResponse(res);
     return res.status;
 }
 

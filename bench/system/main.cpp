@@ -220,9 +220,7 @@ void MeasureImport(const Options& o, const fs::path& workDir, std::vector<Line>&
             const std::string db = (dir / (ours ? "orlix.sqlite" : "base.sqlite")).string();
             if (auto made = orlix::db::InitDB(db); made) (*made)->Close();
             Measured m = ours ? RunMeasured("'" + o.orlix + "' -import-mdb '" + csv + "' -import-tabela fluxo", dir.string())
-                              : RunMeasured("sqlite3 base.sqlite -cmd 'PRAGMA synchronous=NORMAL' -cmd 'DELETE FROM fluxo' "
-                                            "-cmd '.mode csv' -cmd '.separator ;' '.import --skip 1 " + csv + " fluxo'",
-                                            dir.string());
+                              : RunMeasured(Sqlite3ImportCommand("base.sqlite", csv), dir.string());
             if (!m.ok) Fail(std::string(side) + " import failed (see " + dir.string() + "/out.log)");
             (ours ? app : sql).push_back(m.ms);
             if (ours) peak = std::max(peak, static_cast<long>(m.peakKiB));
