@@ -6,7 +6,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { startLedger, gridRows } = require('./ledger_support');
 
-const FIXTURE = path.join(__dirname, '..', '..', '..', 'shared', 'fixtures', 'legacy', 'fluxo_export.csv');
+const FIXTURE = path.join(__dirname, '..', 'import', 'fixtures', 'legacy', 'fluxo_export.csv');
 
 module.exports = async function importWindow(h) {
   const t = await startLedger(h);

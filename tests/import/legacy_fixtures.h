@@ -1,6 +1,6 @@
 #pragma once
-// The legacy Dravik fixtures (read in place, never copied into the
-// repository) and a damaged copy made from them.
+// The legacy Dravik fixtures (kept in tests/import/fixtures/legacy) and a
+// damaged copy made from them.
 #include <fstream>
 #include <iterator>
 #include <string>
