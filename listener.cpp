@@ -50,21 +50,46 @@ std::optional<long> DecimalNumber(const std::string& s) {
     return value;
 }
 
-int BindAny(int fd, bool v6, uint16_t port) {
+// One listening socket on a numeric address; IPv6 sockets take IPv4 too
+// only for the "::" wildcard.
+// errno of a failure is left in *err.
+Expected<int> ListenOne(const std::string& ip, uint16_t port, const std::string& portText, int* err) {
+    sockaddr_storage storage{};
+    socklen_t size = 0;
+    bool v6 = ip.find(':') != std::string::npos;
     if (v6) {
-        int no = 0;
-        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
-        sockaddr_in6 addr{};
-        addr.sin6_family = AF_INET6;
-        addr.sin6_addr = in6addr_any;
-        addr.sin6_port = htons(port);
-        return ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        auto* addr = reinterpret_cast<sockaddr_in6*>(&storage);
+        addr->sin6_family = AF_INET6;
+        addr->sin6_port = htons(port);
+        if (::inet_pton(AF_INET6, ip.c_str(), &addr->sin6_addr) != 1) return Error("listen tcp: address " + ip);
+        size = sizeof *addr;
+    } else {
+        auto* addr = reinterpret_cast<sockaddr_in*>(&storage);
+        addr->sin_family = AF_INET;
+        addr->sin_port = htons(port);
+        if (::inet_pton(AF_INET, ip.c_str(), &addr->sin_addr) != 1) return Error("listen tcp: address " + ip);
+        size = sizeof *addr;
     }
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_ANY);
-    addr.sin_port = htons(port);
-    return ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    std::string where = "listen tcp " + UrlHost(ip) + ":" + portText;
+    int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *err = errno;
+        return Error(where + ": socket: " + std::strerror(*err));
+    }
+    // SO_REUSEADDR only: with SO_REUSEPORT a second instance would share the
+    // port silently instead of finding it taken.
+    int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (v6) {
+        int only = ip == "::" ? 0 : 1;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), size) != 0 || ::listen(fd, 128) != 0) {
+        *err = errno;
+        ::close(fd);
+        return Error(where + ": bind: " + std::strerror(*err));
+    }
+    return fd;
 }
 
 void ConfigureClient(httplib::Client& cli) {
@@ -85,22 +110,23 @@ std::optional<long> OurPid(const std::string& body) {
     return pid->get<long>();
 }
 
-std::optional<Listener> WaitForPortRelease(const std::string& port) {
+std::optional<Listener> WaitForPortRelease(const std::vector<BindAddress>& addresses, const std::string& port) {
     for (int i = 0; i < kRetries; ++i) {
         std::this_thread::sleep_for(kRetryWait);
-        if (auto fd = ListenTCP(port)) return Listener{*fd, port};
+        if (auto fds = ListenTCP(addresses, port)) return Listener{*fds, port};
     }
     return std::nullopt;
 }
 
-Expected<Listener> SearchFreePort(const std::string& port, const Error& firstFailure) {
+Expected<Listener> SearchFreePort(const std::vector<BindAddress>& addresses, const std::string& port,
+                                  const Error& firstFailure) {
     long base = DecimalNumber(port).value_or(kFallbackBase);
     log::Line("Procurando próxima porta disponível...");
     for (long p = base + 1; p <= base + kFallbackSpan; ++p) {
         std::string candidate = std::to_string(p);
-        if (auto fd = ListenTCP(candidate)) {
+        if (auto fds = ListenTCP(addresses, candidate)) {
             log::Printf("✔ Utilizando porta alternativa disponível: {}", candidate);
-            return Listener{*fd, candidate};
+            return Listener{*fds, candidate};
         }
     }
     return Wrap(fmt::format("não foi possível encontrar nenhuma porta livre entre {} e {}", base, base + kFallbackSpan),
@@ -109,24 +135,24 @@ Expected<Listener> SearchFreePort(const std::string& port, const Error& firstFai
 
 }  // namespace
 
-Expected<int> ListenTCP(const std::string& port) {
+Expected<std::vector<int>> ListenTCP(const std::vector<BindAddress>& addresses, const std::string& port) {
     if (!AllDigits(port) || port.size() > 5 || std::stoi(port) > 65535)
         return Error("listen tcp: address " + port + ": invalid port");
     uint16_t number = static_cast<uint16_t>(std::stoi(port));
-    int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    bool v6 = fd >= 0;
-    if (!v6) fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return Error("listen tcp :" + port + ": socket: " + std::strerror(errno));
-    // SO_REUSEADDR only: with SO_REUSEPORT a second instance would share the
-    // port silently instead of finding it taken.
-    int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (BindAny(fd, v6, number) != 0 || ::listen(fd, 128) != 0) {
-        std::string msg = "listen tcp :" + port + ": bind: " + std::strerror(errno);
-        ::close(fd);
-        return Error(msg);
+    std::vector<int> fds;
+    for (const auto& a : addresses) {
+        int err = 0;
+        auto fd = ListenOne(a.ip, number, port, &err);
+        if (fd) {
+            fds.push_back(*fd);
+            continue;
+        }
+        if (a.optional && (err == EADDRNOTAVAIL || err == EAFNOSUPPORT)) continue;
+        for (int open : fds) ::close(open);
+        return fd.error();
     }
-    return fd;
+    if (fds.empty()) return Error("listen tcp :" + port + ": nenhum endereço disponível");
+    return fds;
 }
 
 std::optional<long> ProbeEarlierInstance(const std::string& port) {
@@ -147,8 +173,8 @@ void RequestEarlierInstanceExit(const std::string& port) {
     (void)cli.Post("/api/exit", "", "application/json");
 }
 
-Expected<Listener> setupListener(const std::string& port) {
-    auto first = ListenTCP(port);
+Expected<Listener> setupListener(const std::vector<BindAddress>& addresses, const std::string& port) {
+    auto first = ListenTCP(addresses, port);
     if (first) return Listener{*first, port};
     log::Printf("Aviso: A porta {} já está em uso ({}). Verificando se é outra instância do Orlix...", port,
                 first.error().message);
@@ -156,12 +182,12 @@ Expected<Listener> setupListener(const std::string& port) {
         log::Printf("Detectada instância anterior do Orlix rodando na porta {} (PID {}). Solicitando encerramento...",
                     port, *pid);
         RequestEarlierInstanceExit(port);
-        if (auto released = WaitForPortRelease(port)) {
+        if (auto released = WaitForPortRelease(addresses, port)) {
             log::Printf("✔ Instância anterior encerrada com sucesso. Porta {} liberada!", port);
             return *released;
         }
     }
-    return SearchFreePort(port, first.error());
+    return SearchFreePort(addresses, port, first.error());
 }
 
 }  // namespace orlix::shell

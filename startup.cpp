@@ -11,6 +11,7 @@
 #include "data_directory.h"
 #include "internal/core/log.h"
 #include "internal/db/init.h"
+#include "internal/repository/usuarios_repository.h"
 #include "internal/server/http_server.h"
 #include "listener.h"
 #include "startup_flags.h"
@@ -53,18 +54,69 @@ void PrintBanner(const std::string& address, bool kiosk) {
     PrintLine("");
 }
 
+// A server other machines reach must not open with the password every copy
+// of the manual prints; a failed read refuses too.
+void RefuseNetworkWithInitialPassword(server::Server& srv) {
+    auto admins = srv.UsuariosRepo->AdminsWithInitialPassword();
+    if (!admins)
+        log::Fatalf("Erro: -listen recusado: não foi possível verificar as senhas dos administradores: {}",
+                    admins.error().message);
+    if (admins->empty()) return;
+    std::string logins;
+    for (const auto& login : *admins) logins += (logins.empty() ? "" : ", ") + login;
+    log::Fatalf(
+        "Erro: -listen recusado: o administrador {} ainda usa a senha inicial do manual, que qualquer pessoa da "
+        "rede conhece. Inicie sem -listen, entre com esse usuário e troque a senha (menu do usuário > Alterar "
+        "senha, ou Usuários); depois inicie de novo com -listen.",
+        logins);
+}
+
+struct Endpoints {
+    std::vector<BindAddress> addresses;
+    server::AdmissionPolicy admission;
+};
+
+Endpoints ChooseEndpoints(const Settings& settings) {
+    Endpoints e;
+    e.admission.tls = !settings.tlsCert.empty() && !settings.tlsKey.empty();
+    if (settings.listen.empty()) {
+        e.addresses = LoopbackAddresses();
+        return e;
+    }
+    auto addresses = ListenAddresses(settings.listen);
+    if (!addresses) log::Fatalf("Erro no endereço de -listen: {}", addresses.error().message);
+    e.addresses = *addresses;
+    e.admission.hostNames = ReachableNames(settings.listen, e.addresses);
+    return e;
+}
+
+void PrintNetworkAddresses(const Settings& settings, const std::string& port, bool tls) {
+    if (settings.listen.empty()) return;
+    for (const auto& host : AddressesForOthers(settings.listen))
+        PrintLine(std::string("📡 Outras máquinas da rede: ") + (tls ? "https://" : "http://") + UrlHost(host) + ":" +
+                  port + "/login");
+    if (!tls) PrintLine("⚠️  Sem -tls-cert/-tls-key: senhas e dados passam pela rede sem criptografia.");
+}
+
 int RunServer(server::Server& srv, const Settings& settings) {
     log::Line("Iniciando o Orlix - aplicação web de fluxo de caixa...");
     log::Printf("Conexão SQLite ativa em: {}", srv.DbPath);
+    if (settings.tlsCert.empty() != settings.tlsKey.empty())
+        log::Fatal("Erro: -tls-cert e -tls-key vão juntos: informe os dois arquivos.");
+    if (!settings.listen.empty()) RefuseNetworkWithInitialPassword(srv);
+    Endpoints endpoints = ChooseEndpoints(settings);
     srv.OnExit = MakeExitHook();
     server::Router router;
     server::RegisterRoutes(srv, router);
-    auto listener = setupListener(settings.port);
+    auto listener = setupListener(endpoints.addresses, settings.port);
     if (!listener) log::Fatalf("Erro ao inicializar porta de rede: {}", listener.error().message);
-    std::string address = "http://localhost:" + listener->port + "/login";
+    bool tls = endpoints.admission.tls;
+    std::string address = std::string(tls ? "https" : "http") + "://localhost:" + listener->port + "/login";
     PrintBanner(address, settings.kiosk);
+    PrintNetworkAddresses(settings, listener->port, tls);
     if (!settings.noBrowser) StartAppWindow(address, settings.kiosk);
-    auto served = server::Serve(srv, router, listener->fd);
+    server::ServeOptions options{listener->fds, endpoints.admission, settings.tlsCert, settings.tlsKey};
+    auto served = server::Serve(srv, router, options);
     if (!served) log::Fatalf("Erro executando servidor HTTP: {}", served.error().message);
     return 0;
 }

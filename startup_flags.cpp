@@ -55,8 +55,15 @@ const std::vector<FlagDef>& Flags() {
          Bool(&Settings::runImport)},
         {"kiosk", true, "Iniciar navegador em modo tela cheia quiosque cobrindo a barra de tarefas (--kiosk)", "false",
          Bool(&Settings::kiosk)},
+        {"listen", false,
+         "Endereço para atender outras máquinas da rede (ex.: 192.168.0.10 ou 0.0.0.0); sem ele, só este "
+         "computador acessa",
+         "", Text(&Settings::listen)},
         {"no-browser", true, "Não abrir a janela do navegador automaticamente", "false", Bool(&Settings::noBrowser)},
         {"port", false, "Porta do servidor web HTTP", "8080", Text(&Settings::port)},
+        {"tls-cert", false, "Certificado (PEM) para atender por HTTPS, junto com -tls-key", "",
+         Text(&Settings::tlsCert)},
+        {"tls-key", false, "Chave privada (PEM) do certificado de -tls-cert", "", Text(&Settings::tlsKey)},
     };
     return defs;
 }
@@ -150,6 +157,7 @@ void ApplyEnvironment(Settings& s) {
         std::string v = k;
         s.kiosk = (v == "1" || v == "true");
     }
+    if (const char* l = std::getenv("ORLIX_LISTEN"); l && *l && s.listen.empty()) s.listen = l;
 }
 
 bool IsImportMode(const Settings& s) {

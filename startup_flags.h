@@ -1,5 +1,5 @@
 #pragma once
-// The command line: eight flags with the usual rules (one or two dashes,
+// The command line: eleven flags with the usual rules (one or two dashes,
 // "=value" or the next argument, a boolean alone means true), then the
 // environment overrides.
 #include <string>
@@ -16,6 +16,10 @@ struct Settings {
     std::string importMdb;
     std::string importTables = "todas";
     bool importReplace = true;
+    // Empty: this machine only. Otherwise the address (or name) other
+    // machines reach the server on.
+    std::string listen;
+    std::string tlsCert, tlsKey;
 };
 
 struct FlagParse {
@@ -29,7 +33,7 @@ FlagParse ParseFlags(const std::vector<std::string>& args);
 // Every flag with its help text and default, as printed on a command-line error.
 std::string Usage(const std::string& program);
 
-// PORT and ORLIX_KIOSK, applied after the flags.
+// PORT, ORLIX_KIOSK and ORLIX_LISTEN, applied after the flags.
 void ApplyEnvironment(Settings& s);
 
 // Server mode unless an import was asked for in any of the three ways.

@@ -57,7 +57,7 @@ void SeedStarterSet(Database& db) {
 
 std::string ConfiguredAdminPassword() {
     const char* v = std::getenv("ORLIX_ADMIN_PASSWORD");
-    return v && *v ? v : "vokra582";
+    return v && *v ? v : kBuiltInAdminPassword;
 }
 
 void seedInitialData(Database& db) {

@@ -3,6 +3,10 @@
 
 namespace orlix::db {
 
+// The initial administrator password printed in the manual; every copy of
+// the program knows it, so it must not guard a server other machines reach.
+inline constexpr const char* kBuiltInAdminPassword = "vokra582";
+
 // The administrator password a seeded account gets: ORLIX_ADMIN_PASSWORD or
 // the built-in default.
 std::string ConfiguredAdminPassword();

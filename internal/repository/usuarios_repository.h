@@ -34,6 +34,9 @@ public:
     // cookie must still name to be honoured (ids come back after a restore
     // or a cleanup, logins disambiguate).
     Expected<models::Usuario> GetActiveUser(int64_t id, const std::string& login);
+    // Logins of the active administrators whose password is still the
+    // built-in initial one.
+    Expected<std::vector<std::string>> AdminsWithInitialPassword();
 
     // Inserts (ID <= 0) or updates. An empty password keeps the stored one on
     // update and is refused on insert.

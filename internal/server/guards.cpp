@@ -52,6 +52,15 @@ Handler requireAdminAuth(Handler next) {
     };
 }
 
+HandlerFn PostOnly(HandlerFn fn) {
+    return [fn = std::move(fn)](Server& s, Request& req, Response& res) {
+        if (req.IsPost()) return fn(s, req, res);
+        res.status = 405;
+        res.set_header("Allow", "POST");
+        res.set_content("405 método não permitido\n", "text/plain; charset=utf-8");
+    };
+}
+
 Handler Guarded(Server& s, GuardKind kind, HandlerFn fn) {
     Handler bound = [&s, fn = std::move(fn)](Request& req, Response& res) { fn(s, req, res); };
     switch (kind) {

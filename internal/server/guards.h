@@ -31,6 +31,10 @@ Handler requireAuth(Server& s, Handler next);
 // Administrator guard, placed inside requireAuth: 303 to / for non-admins.
 Handler requireAdminAuth(Handler next);
 
+// For routes that change data: any other method than POST is answered 405
+// and changes nothing, so no link or image can make the change.
+HandlerFn PostOnly(HandlerFn fn);
+
 // The handler wrapped in the guard the route table names, for routes.cpp:
 //   router.Handle("/usuarios", Guarded(s, GuardKind::Admin, handleUsuarios));
 Handler Guarded(Server& s, GuardKind kind, HandlerFn fn);

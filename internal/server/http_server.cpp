@@ -2,9 +2,13 @@
 
 #include <httplib.h>
 
+#include <memory>
+#include <thread>
+
 #include "internal/core/log.h"
 #include "internal/server/request_body.h"
 #include "internal/server/session.h"
+#include "internal/server/session_cookie.h"
 #include "internal/server/static_files_http.h"
 
 namespace orlix::server {
@@ -17,11 +21,13 @@ constexpr size_t kWorkers = 24;
 constexpr time_t kKeepAliveSeconds = 3;
 constexpr const char* kTooLarge = "413 request entity too large\n";
 
-class ListeningServer : public httplib::Server {
+// The listener binds its own sockets (without SO_REUSEPORT, which the
+// library's default socket options would set).
+template <class Base>
+class Listening : public Base {
 public:
-    // The listener binds its own socket (without SO_REUSEPORT, which the
-    // library's default socket options would set).
-    void Adopt(int fd) { svr_sock_ = fd; }
+    using Base::Base;
+    void Adopt(int fd) { this->svr_sock_ = fd; }
 };
 
 Request MakeRequest(const httplib::Request& raw) {
@@ -46,22 +52,27 @@ void TextStatus(Response& res, int status, const char* text) {
     res.set_content(text, "text/plain; charset=utf-8");
 }
 
-}  // namespace
+// No other site may show these pages inside its own frames (clickjacking);
+// the application's windows frame each other from this same origin.
+httplib::Headers FrameHeaders() {
+    return {{"X-Frame-Options", "DENY"}, {"Content-Security-Policy", "frame-ancestors 'self'"}};
+}
 
-Status Serve(Server&, const Router& router, int listenFd) {
-    (void)SessionKey();  // drawn now, at start, not by the first request
-    ListeningServer http;
+void Configure(httplib::Server& http, const Router& router, AdmissionPolicy admission) {
     http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     http.set_keep_alive_timeout(kKeepAliveSeconds);
     http.set_tcp_nodelay(true);
     http.set_payload_max_length(kMaxBodyBytes);
+    http.set_default_headers(FrameHeaders());
 
-    auto withoutBody = [&router](const httplib::Request& raw, httplib::Response& res) {
+    auto withoutBody = [&router, admission](const httplib::Request& raw, httplib::Response& res) {
+        if (!AdmitRequest(raw, res, admission)) return;
         Request req = MakeRequest(raw);
         Route(router, req, res);
     };
-    auto withBody = [&router](const httplib::Request& raw, httplib::Response& res,
-                              const httplib::ContentReader& reader) {
+    auto withBody = [&router, admission](const httplib::Request& raw, httplib::Response& res,
+                                          const httplib::ContentReader& reader) {
+        if (!AdmitRequest(raw, res, admission)) return;
         Request req = MakeRequest(raw);
         switch (ReadBody(raw, reader, req)) {
             case BodyOutcome::TooLarge: return TextStatus(res, 413, kTooLarge);
@@ -91,10 +102,52 @@ Status Serve(Server&, const Router& router, int listenFd) {
         log::Printf("Erro interno em {} {}: {}", raw.method, raw.path, what);
         TextStatus(res, 500, "500 internal server error\n");
     });
+}
 
-    http.Adopt(listenFd);
-    if (!http.listen_after_bind()) return Error("servidor HTTP encerrado");
+template <class Http>
+Status ServeAll(std::vector<std::unique_ptr<Http>>& servers, const ServeOptions& options) {
+    if (servers.empty()) return Error("nenhum endereço para servir");
+    for (size_t i = 0; i < servers.size(); ++i) servers[i]->Adopt(options.listenFds[i]);
+    // Every socket but the last is served from a thread of its own; the
+    // last one holds the calling thread, as a single socket always did.
+    for (size_t i = 0; i + 1 < servers.size(); ++i)
+        std::thread([http = servers[i].get()] { (void)http->listen_after_bind(); }).detach();
+    bool ran = servers.back()->listen_after_bind();
+    for (size_t i = 0; i + 1 < servers.size(); ++i) servers[i]->stop();
+    if (!ran) return Error("servidor HTTP encerrado");
     return Ok();
+}
+
+}  // namespace
+
+Status Serve(Server&, const Router& router, const ServeOptions& options) {
+    (void)SessionKey();  // drawn now, at start, not by the first request
+    bool tls = !options.tlsCert.empty() && !options.tlsKey.empty();
+    SetSecureCookies(tls);
+    if (!tls) {
+        std::vector<std::unique_ptr<Listening<httplib::Server>>> servers;
+        for (size_t i = 0; i < options.listenFds.size(); ++i) {
+            servers.push_back(std::make_unique<Listening<httplib::Server>>());
+            Configure(*servers.back(), router, options.admission);
+        }
+        return ServeAll(servers, options);
+    }
+    std::vector<std::unique_ptr<Listening<httplib::SSLServer>>> servers;
+    for (size_t i = 0; i < options.listenFds.size(); ++i) {
+        servers.push_back(
+            std::make_unique<Listening<httplib::SSLServer>>(options.tlsCert.c_str(), options.tlsKey.c_str()));
+        if (!servers.back()->is_valid())
+            return Error("não foi possível carregar o certificado TLS (" + options.tlsCert + ") ou a chave (" +
+                         options.tlsKey + ")");
+        Configure(*servers.back(), router, options.admission);
+    }
+    return ServeAll(servers, options);
+}
+
+Status Serve(Server& s, const Router& router, int listenFd) {
+    ServeOptions options;
+    options.listenFds = {listenFd};
+    return Serve(s, router, options);
 }
 
 }  // namespace orlix::server

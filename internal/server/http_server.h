@@ -1,5 +1,9 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "internal/core/expected.h"
+#include "internal/server/request_admission.h"
 #include "internal/server/router.h"
 #include "internal/server/server.h"
 
@@ -8,7 +12,16 @@ namespace orlix::server {
 // Fills the router with every route of the application and its guard.
 void RegisterRoutes(Server& s, Router& router);
 
-// Serves HTTP on an already listening socket until the process ends.
+struct ServeOptions {
+    std::vector<int> listenFds;  // already listening sockets, each served alike
+    AdmissionPolicy admission;
+    // Both set: HTTPS with this certificate chain and private key (PEM files).
+    std::string tlsCert, tlsKey;
+};
+
+// Serves HTTP (or HTTPS) on the sockets until the process ends.
+Status Serve(Server& s, const Router& router, const ServeOptions& options);
+// One plain-HTTP socket, loopback names only.
 Status Serve(Server& s, const Router& router, int listenFd);
 
 }  // namespace orlix::server

@@ -69,6 +69,20 @@ void AddOutcomeMessages(const Request& req, tmpl::Map& data) {
     AddMessage(lang, ContasMessageForCode(req.Query("contas_msg")), "MessageContas", "MessageContasType", data);
 }
 
+// Administrators are asked, on every ledger page, to replace the initial
+// password the manual prints while any active administrator keeps it.
+void AddInitialPasswordBanner(Server& s, const Request& req, tmpl::Map& data) {
+    std::string text;
+    if (models::IsAdmin(req.user)) {
+        if (auto admins = s.UsuariosRepo->AdminsWithInitialPassword(); admins && !admins->empty()) {
+            std::string logins;
+            for (const auto& login : *admins) logins += (logins.empty() ? "" : ", ") + login;
+            text = i18n::T(req.user.Lang, "initial_password_banner", {{"logins", logins}});
+        }
+    }
+    data["AvisoSenhaInicial"] = Value(text);
+}
+
 }  // namespace
 
 std::string LocalToday() {
@@ -97,6 +111,7 @@ Expected<tmpl::Map> IndexPageData(Server& s, const Request& req) {
     AddPickers(s, req, data);
     AddWindowFlags(req, data);
     AddOutcomeMessages(req, data);
+    AddInitialPasswordBanner(s, req, data);
     tmpl::List outcomeParams(std::begin(kOutcomeParams), std::end(kOutcomeParams));
     data["OutcomeParams"] = Value::MakeList(std::move(outcomeParams));
     return data;

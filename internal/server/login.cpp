@@ -62,7 +62,7 @@ int64_t countAdmins(Server& s) {
 void handleLogin(Server& s, Request& req, Response& res) {
     PageLanguage page = DecidePageLanguage(req, res);
     int64_t admins = countAdmins(s);
-    if (req.method == "GET") return RenderLogin(s, res, page.lang, "", "admin", admins);
+    if (req.method == "GET") return RenderLogin(s, res, page.lang, "", "", admins);
 
     std::string usuario = TrimSpace(req.FormValue("usuario"));
     auto user = s.UsuariosRepo->Authenticate(usuario, req.FormValue("senha"));

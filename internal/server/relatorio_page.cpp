@@ -86,7 +86,8 @@ ProgramacaoItem ItemDoFormulario(const Request& req, int64_t k) {
 // repository errors are not reported: the page shows the state as it is.
 bool TratarAlteracoes(Server& s, const Request& req, Response& res, Contexto& c) {
     ProgramacaoRepository& repo = *s.ProgRepo;
-    if (std::string item = req.Query("delete_item"); !item.empty() && c.k > 0) {
+    // Deleting changes data: a plain link (GET) must not do it.
+    if (std::string item = req.Query("delete_item"); req.IsPost() && !item.empty() && c.k > 0) {
         if (int64_t n = WholeNumber(item); n > 0) (void)repo.DeleteProgramacaoItem(c.k, n);
         Redirect(res, PaginaDoPrograma(c));
         return true;
@@ -107,7 +108,7 @@ bool TratarAlteracoes(Server& s, const Request& req, Response& res, Contexto& c)
         Redirect(res, PaginaDoPrograma(c));
         return true;
     }
-    if (std::string excluir = req.Query("excluir_programacao"); !excluir.empty()) {
+    if (std::string excluir = req.Query("excluir_programacao"); req.IsPost() && !excluir.empty()) {
         if (int64_t n = WholeNumber(excluir); n > 0) (void)repo.DeleteProgramacao(n);
         Redirect(res, c.modal ? "/relatorios?modal=1" : "/relatorios");
         return true;

@@ -41,18 +41,18 @@ void RegisterRoutes(Server& s, Router& router) {
     router.Handle("/alterar_senha", Guarded(s, GuardKind::Session, handleAlterarSenha));
     router.Handle("/usuarios", Guarded(s, GuardKind::Admin, handleUsuarios));
     router.Handle("/usuarios/salvar", Guarded(s, GuardKind::Admin, handleSalvarUsuario));
-    router.Handle("/usuarios/excluir", Guarded(s, GuardKind::Admin, handleExcluirUsuario));
+    router.Handle("/usuarios/excluir", Guarded(s, GuardKind::Admin, PostOnly(handleExcluirUsuario)));
 
     // Ledger entries, cash boxes, chart of accounts and the CSV export.
     router.Handle("/fluxo/salvar", Guarded(s, GuardKind::Session, handleSalvarFluxo));
-    router.Handle("/fluxo/confirmar", Guarded(s, GuardKind::Session, handleConfirmarFluxo));
-    router.Handle("/fluxo/excluir", Guarded(s, GuardKind::Session, handleExcluirFluxo));
-    router.Handle("/fluxo/restaurar", Guarded(s, GuardKind::Session, handleRestaurarFluxo));
+    router.Handle("/fluxo/confirmar", Guarded(s, GuardKind::Session, PostOnly(handleConfirmarFluxo)));
+    router.Handle("/fluxo/excluir", Guarded(s, GuardKind::Session, PostOnly(handleExcluirFluxo)));
+    router.Handle("/fluxo/restaurar", Guarded(s, GuardKind::Session, PostOnly(handleRestaurarFluxo)));
     router.Handle("/contas", Guarded(s, GuardKind::Session, handleContas));
     router.Handle("/contas/salvar", Guarded(s, GuardKind::Session, handleSalvarConta));
-    router.Handle("/contas/excluir", Guarded(s, GuardKind::Session, handleExcluirConta));
+    router.Handle("/contas/excluir", Guarded(s, GuardKind::Session, PostOnly(handleExcluirConta)));
     router.Handle("/planos/salvar", Guarded(s, GuardKind::Session, handleSalvarPlano));
-    router.Handle("/planos/excluir", Guarded(s, GuardKind::Session, handleExcluirPlano));
+    router.Handle("/planos/excluir", Guarded(s, GuardKind::Session, PostOnly(handleExcluirPlano)));
     router.Handle("/api/export/csv", Guarded(s, GuardKind::Session, handleExportCSV));
 
     // Financial reports: the HTML pages and their workbooks.

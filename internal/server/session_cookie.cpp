@@ -1,9 +1,13 @@
 #include "internal/server/session_cookie.h"
 
+#include <atomic>
+
 namespace orlix::server {
 namespace {
 
 bool ValidCookieValueByte(unsigned char b) { return b >= 0x20 && b < 0x7f && b != '"' && b != ';' && b != '\\'; }
+
+std::atomic<bool> secureCookies{false};
 
 }  // namespace
 
@@ -22,10 +26,13 @@ std::string FormatCookie(const CookieSpec& c) {
     if (c.expireInPast) out += "; Expires=Thu, 01 Jan 1970 00:00:00 GMT";
     if (c.maxAge) out += "; Max-Age=" + std::to_string(*c.maxAge > 0 ? *c.maxAge : 0);
     if (c.httpOnly) out += "; HttpOnly";
+    if (secureCookies) out += "; Secure";
     if (!c.sameSite.empty()) out += "; SameSite=" + c.sameSite;
     return out;
 }
 
 void WriteCookie(Response& res, const CookieSpec& c) { res.set_header("Set-Cookie", FormatCookie(c)); }
+
+void SetSecureCookies(bool on) { secureCookies = on; }
 
 }  // namespace orlix::server

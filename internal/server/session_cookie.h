@@ -24,4 +24,8 @@ std::string SanitizeCookieValue(const std::string& value);
 std::string FormatCookie(const CookieSpec& c);
 void WriteCookie(Response& res, const CookieSpec& c);
 
+// Served over HTTPS: every cookie then carries Secure, so a browser never
+// sends it back over plain HTTP. Set once at start.
+void SetSecureCookies(bool on);
+
 }  // namespace orlix::server

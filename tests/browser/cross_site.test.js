@@ -5,56 +5,11 @@
 // keep running: the session cookie does not travel with cross-site
 // requests, and the exit routes check where a request comes from.
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
-const http = require('node:http');
 const path = require('node:path');
+const { sql, attackerPage, serve } = require('./cross_site_support');
 
 const PASSWORD = 'cross-site-pw';
-
-function sql(dbPath, query) {
-  return execFileSync('sqlite3', [dbPath, query], { encoding: 'utf8' }).trim();
-}
-
-function escapeAttr(text) {
-  return String(text).replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
-}
-
-// One auto-submitted form per change, each into a frame of its own so that
-// every one of them is sent.
-function attackerPage(app, targets) {
-  const forms = targets.forms.map((f, i) => {
-    const fields = Object.entries(f.fields || {})
-      .map(([k, v]) => `<input type="hidden" name="${escapeAttr(k)}" value="${escapeAttr(v)}">`)
-      .join('');
-    return `<iframe name="f${i}"></iframe>` +
-      `<form id="form${i}" method="${f.method}" action="${f.own ? '' : app}${f.path}" target="f${i}">${fields}</form>`;
-  });
-  const images = targets.images.map((p) => `<img src="${app}${p}" alt="">`);
-  return `<!DOCTYPE html><html><head><title>attacker</title></head><body>
-${forms.join('\n')}
-${images.join('\n')}
-<script>
-  for (const form of document.querySelectorAll('form')) form.submit();
-  fetch('${app}/exit', { method: 'POST', mode: 'no-cors' }).catch(() => {});
-  fetch('${app}/api/exit', { mode: 'no-cors' }).catch(() => {});
-  setTimeout(() => { document.title = 'sent'; }, 1500);
-</script>
-</body></html>`;
-}
-
-// The attacker's server counts the forms posted back to it, which shows the
-// page really submitted its forms.
-function serve(html) {
-  return new Promise((resolve) => {
-    const server = http.createServer((req, res) => {
-      if (req.url === '/seen') server.seen = (server.seen || 0) + 1;
-      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-      res.end(html);
-    });
-    server.listen(0, '127.0.0.1', () => resolve(server));
-  });
-}
 
 module.exports = async function crossSite(h) {
   const orlix = await h.startOrlix({ env: { ORLIX_ADMIN_PASSWORD: PASSWORD } });

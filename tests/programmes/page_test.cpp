@@ -95,7 +95,7 @@ TEST_F(Page, ItemSavesAndDeletesRedirectBackToTheProgramme) {
     } cases[] = {{"x", {1, 2}}, {"0", {1, 2}}, {"2", {1}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.deleteItem);
-        a = Get({{"programacao_numero", std::to_string(k)}, {"delete_item", c.deleteItem}});
+        a = Post({{"programacao_numero", std::to_string(k)}, {"delete_item", c.deleteItem}}, {});
         EXPECT_EQ(a.status, 303);
         EXPECT_EQ(a.location, back);
         EXPECT_EQ(Items(k), c.left);
@@ -105,12 +105,17 @@ TEST_F(Page, ItemSavesAndDeletesRedirectBackToTheProgramme) {
 TEST_F(Page, DeletingAProgrammeRedirectsToTheBarePage) {
     int64_t k = NewProgramme("P");
     NewItem(k, "a", "E7");
-    auto a = Get({{"excluir_programacao", std::to_string(k)}, {"modal", "1"}});
+    // A link (GET) deletes nothing: only the page's form posts the deletion.
+    Get({{"excluir_programacao", std::to_string(k)}});
+    Get({{"programacao_numero", std::to_string(k)}, {"delete_item", "1"}});
+    ASSERT_TRUE(Repo().GetProgramacaoByNumero(k));
+    ASSERT_EQ(Items(k).size(), 1u);
+    auto a = Post({{"excluir_programacao", std::to_string(k)}, {"modal", "1"}}, {});
     EXPECT_EQ(a.status, 303);
     EXPECT_EQ(a.location, "/relatorios?modal=1");
     EXPECT_FALSE(Repo().GetProgramacaoByNumero(k));
     EXPECT_TRUE(Items(k).empty());
-    EXPECT_EQ(Get({{"excluir_programacao", "abc"}}).location, "/relatorios");
+    EXPECT_EQ(Post({{"excluir_programacao", "abc"}}, {}).location, "/relatorios");
 }
 
 TEST_F(Page, PageShowsTheProgrammeItsItemsAndTheSqlPreview) {

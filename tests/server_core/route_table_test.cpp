@@ -34,6 +34,7 @@ struct RouteCase {
 const Expect kOk{200};
 const Expect kToLogin{303, "/login"};
 const Expect kToMain{303, "/"};
+const Expect kPostOnly{405};
 
 const std::vector<RouteCase>& RouteTable() {
     static const std::vector<RouteCase> rows = {
@@ -55,20 +56,20 @@ const std::vector<RouteCase>& RouteTable() {
         {"/alterar_senha", "GET", "/alterar_senha", kToLogin, kToMain, kToMain},
         {"/usuarios", "GET", "/usuarios", kToLogin, kToMain, kOk},
         {"/usuarios/salvar", "GET", "/usuarios/salvar", kToLogin, kToMain, {303, "/?modal_usuarios=1"}},
-        {"/usuarios/excluir", "GET", "/usuarios/excluir", kToLogin, kToMain, {303, "/?modal_usuarios=1"}},
+        {"/usuarios/excluir", "GET", "/usuarios/excluir", kToLogin, kToMain, kPostOnly},
         // The main page answers every path no other entry names.
         {"/", "GET", "/", kToLogin, kOk, kOk},
         {"/", "GET", "/index.php", kToLogin, kOk, kOk},
         {"/dashboard", "GET", "/dashboard", kToLogin, kOk, kOk},
         {"/contas", "GET", "/contas", kToLogin, kOk, kOk},
         {"/contas/salvar", "GET", "/contas/salvar", kToLogin, {303, "/?modal_contas=1"}, {303, "/?modal_contas=1"}},
-        {"/contas/excluir", "GET", "/contas/excluir", kToLogin, {303, "/?modal_contas=1"}, {303, "/?modal_contas=1"}},
+        {"/contas/excluir", "GET", "/contas/excluir", kToLogin, kPostOnly, kPostOnly},
         {"/planos/salvar", "GET", "/planos/salvar", kToLogin, {303, "/?modal_planos=1"}, {303, "/?modal_planos=1"}},
-        {"/planos/excluir", "GET", "/planos/excluir", kToLogin, {303, "/?modal_planos=1"}, {303, "/?modal_planos=1"}},
+        {"/planos/excluir", "GET", "/planos/excluir", kToLogin, kPostOnly, kPostOnly},
         {"/fluxo/salvar", "GET", "/fluxo/salvar", kToLogin, kToMain, kToMain},
-        {"/fluxo/confirmar", "GET", "/fluxo/confirmar", kToLogin, kToMain, kToMain},
-        {"/fluxo/excluir", "GET", "/fluxo/excluir", kToLogin, kToMain, kToMain},
-        {"/fluxo/restaurar", "GET", "/fluxo/restaurar", kToLogin, kToMain, kToMain},
+        {"/fluxo/confirmar", "GET", "/fluxo/confirmar", kToLogin, kPostOnly, kPostOnly},
+        {"/fluxo/excluir", "GET", "/fluxo/excluir", kToLogin, kPostOnly, kPostOnly},
+        {"/fluxo/restaurar", "GET", "/fluxo/restaurar", kToLogin, kPostOnly, kPostOnly},
         {"/api/export/csv", "GET", "/api/export/csv", kToLogin, kOk, kOk},
         {"/relatorio_financeiro", "GET", "/relatorio_financeiro", kToLogin, kOk, kOk},
         {"/gerar_relatorio_financeiro.php", "GET", "/gerar_relatorio_financeiro.php?tipo_relatorio=dre", kToLogin, kOk, kOk},

@@ -49,7 +49,7 @@ TEST_F(LiveSession, DeactivatedOrDeletedAccountLosesItsSession) {
     EXPECT_EQ(inactive.status, 303);
     EXPECT_EQ(inactive.location, "/login");
 
-    orlix.Get("/usuarios/excluir?id=" + std::to_string(gerenteId), admin);
+    orlix.Post("/usuarios/excluir", {{"id", std::to_string(gerenteId)}}, admin);
     ASSERT_EQ(orlix.UserId("gerente"), 0);
     Answer deleted = orlix.Get("/saida/", gerente);
     EXPECT_EQ(deleted.status, 303);

@@ -26,9 +26,9 @@ protected:
 
 TEST_F(UsersLive, NobodyDeletesTheirOwnAccount) {
     std::string own = std::to_string(adminId);
-    Answer viaQuery = orlix.Get("/usuarios/excluir?id=" + own, admin);
-    EXPECT_EQ(viaQuery.status, 303);
-    EXPECT_EQ(viaQuery.location, "/?modal_usuarios=1");
+    Answer viaLink = orlix.Get("/usuarios/excluir?id=" + std::to_string(operadorId), admin);
+    EXPECT_EQ(viaLink.status, 405) << "a link (GET) deletes nothing";
+    EXPECT_EQ(orlix.UserId("operador"), operadorId);
     orlix.Post("/usuarios/excluir", {{"id", own}, {"excluir_usuario", "1"}}, admin);
     EXPECT_EQ(orlix.UserId("admin"), adminId);
 

@@ -283,6 +283,7 @@ return [
     'password_too_short' => 'The new password must have at least 4 characters.',
     'password_current_incorrect' => 'The current password is incorrect.',
     'password_change_failed' => 'The password could not be changed.',
+    'initial_password_banner' => 'Warning: administrator :logins still uses the initial password printed in the manual. Change it now.',
     'save_new_password' => 'Save new password',
 
     // 16. Titles and texts of the financial reports and their Excel export

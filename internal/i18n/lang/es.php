@@ -283,6 +283,7 @@ return [
     'password_too_short' => 'La nueva contraseña debe tener al menos 4 caracteres.',
     'password_current_incorrect' => 'La contraseña actual es incorrecta.',
     'password_change_failed' => 'No se pudo cambiar la contraseña.',
+    'initial_password_banner' => 'Atención: el administrador :logins todavía usa la contraseña inicial impresa en el manual. Cámbiela ahora.',
     'save_new_password' => 'Guardar nueva contraseña',
 
     // 16. Titles and texts of the financial reports and their Excel export

@@ -283,6 +283,7 @@ return [
     'password_too_short' => 'A nova senha deve ter pelo menos 4 caracteres.',
     'password_current_incorrect' => 'A senha atual está incorreta.',
     'password_change_failed' => 'Não foi possível alterar a senha.',
+    'initial_password_banner' => 'Atenção: o administrador :logins ainda usa a senha inicial impressa no manual. Troque-a agora.',
     'save_new_password' => 'Salvar nova senha',
 
     // 16. Titles and texts of the financial reports and their Excel export
