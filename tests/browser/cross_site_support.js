@@ -51,9 +51,11 @@ ${framed.join('\n')}
 function serve(html, host = '127.0.0.1') {
   return new Promise((resolve) => {
     const server = http.createServer((req, res) => {
-      if (req.url === '/seen') server.seen = (server.seen || 0) + 1;
       res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-      res.end(html);
+      if (req.url !== '/seen') return res.end(html);
+      // Not the attacker's page again: in its frame it would submit everything anew.
+      server.seen = (server.seen || 0) + 1;
+      res.end('<!DOCTYPE html><title>seen</title>');
     });
     server.listen(0, host, () => resolve(server));
   });

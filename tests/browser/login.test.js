@@ -24,12 +24,14 @@ module.exports = async function loginPage(h) {
       await page.goto(`${orlix.url}/login?set_lang=${lang}`);
       assert.equal(await page.getAttribute('html', 'lang'), lang);
       assert.equal(await page.locator('.auth-lang a.active').count(), 1);
-      assert.equal(await page.locator('input[name="usuario"]').inputValue(), 'admin');
+      // No login is suggested: the administrator's is not given away.
+      assert.equal(await page.locator('input[name="usuario"]').inputValue(), '');
       await h.screenshot(page, `login-${lang}`);
     }
     assert.equal(await page.title(), 'Orlix - Sign In');
 
     // A wrong password keeps us on the page with the error box.
+    await page.fill('input[name="usuario"]', 'admin');
     await page.fill('input[name="senha"]', 'wrong');
     await Promise.all([page.waitForNavigation(), page.click('[name="login"]')]);
     assert.equal(new URL(page.url()).pathname, '/login');

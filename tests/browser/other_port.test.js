@@ -75,7 +75,7 @@ module.exports = async function otherPort(h) {
       framed: ['/usuarios', '/'],
     };
     // The attacker listens on another port of the same name.
-    attacker = await serve(attackerPage(app, targets), '127.0.0.1');
+    attacker = await serve(attackerPage(app, targets), '::');
     const attackerUrl = `http://localhost:${attacker.address().port}/`;
 
     const evil = await context.newPage();

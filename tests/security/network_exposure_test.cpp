@@ -172,7 +172,7 @@ TEST(NetworkExposure, TheLedgerAsksTheAdministratorToReplaceTheInitialPassword) 
     ASSERT_FALSE(cookie.empty());
     auto page = cli.Get("/", {{"Cookie", cookie}});
     ASSERT_TRUE(page);
-    EXPECT_NE(page->body.find("initial-password-banner"), std::string::npos);
+    EXPECT_NE(page->body.find("id=\"initial-password-banner\""), std::string::npos);
 
     auto changed = cli.Post("/alterar_senha", {{"Cookie", cookie}},
                             "senha_atual=" + std::string(db::kBuiltInAdminPassword) +
@@ -181,7 +181,7 @@ TEST(NetworkExposure, TheLedgerAsksTheAdministratorToReplaceTheInitialPassword) 
     ASSERT_TRUE(changed);
     page = cli.Get("/", {{"Cookie", cookie}});
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->body.find("initial-password-banner"), std::string::npos);
+    EXPECT_EQ(page->body.find("id=\"initial-password-banner\""), std::string::npos);
 }
 
 TEST(NetworkExposure, HttpsOnRequestWithSecureCookies) {
@@ -194,11 +194,12 @@ TEST(NetworkExposure, HttpsOnRequestWithSecureCookies) {
     httplib::SSLClient cli("127.0.0.1", s.port);
     cli.enable_server_certificate_verification(false);
     cli.set_read_timeout(10, 0);
-    httplib::Result login;
+    auto login = cli.Post("/login", "usuario=admin&senha=" + std::string(kChangedPassword),
+                          "application/x-www-form-urlencoded");
     for (int i = 0; i < 100 && !login; ++i) {
+        ::usleep(100000);
         login = cli.Post("/login", "usuario=admin&senha=" + std::string(kChangedPassword),
                          "application/x-www-form-urlencoded");
-        if (!login) ::usleep(100000);
     }
     ASSERT_TRUE(login) << s.proc->Stderr();
     std::string setCookie = login->get_header_value("Set-Cookie");

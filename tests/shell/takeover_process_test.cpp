@@ -73,7 +73,7 @@ TEST(Takeover, AllFiftyFallbackPortsTakenIsFatalNamingBothEnds) {
     Instance orlix(std::to_string(base));
     EXPECT_EQ(orlix.process->Wait(15000), 1);
     std::string expected = "Erro ao inicializar porta de rede: não foi possível encontrar nenhuma porta livre entre " +
-                           std::to_string(base) + " e " + std::to_string(base + 50) + ": listen tcp :" +
+                           std::to_string(base) + " e " + std::to_string(base + 50) + ": listen tcp 127.0.0.1:" +
                            std::to_string(base) + ": bind: ";
     EXPECT_NE(orlix.process->Stderr().find(expected), std::string::npos) << orlix.process->Stderr();
     EXPECT_EQ(orlix.process->Stdout().find("Janela da aplicação"), std::string::npos);
