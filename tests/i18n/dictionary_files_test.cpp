@@ -118,7 +118,7 @@ const std::vector<Group>& ExpectedGroups() {
             "clean_or_new", "back_to_system", "manage_users_title", "manage_users_subtitle",
             "registered_users", "user_created_success", "inactive", "btn_save_user",
             "password_updated_success", "password_too_short", "password_current_incorrect",
-            "password_change_failed", "save_new_password",
+            "password_change_failed", "initial_password_banner", "save_new_password",
         }},
         {16, "Titles and texts of the financial reports and their Excel export", {
             "report_synthetic_title", "report_analytic_title", "report_listing_title",
@@ -232,8 +232,8 @@ std::vector<Group> GroupsOf(const std::string& text) {
 }
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
-    const std::size_t expectedCounts[] = {27, 26, 4,  18, 8,  7,  17, 5,  13, 26, 5,
-                                          21, 22, 27, 23, 29, 66, 37, 23, 27, 37};
+    const std::size_t expectedCounts[] = {27, 26, 4, 18, 8, 7, 17, 5, 13, 26, 5,
+                                          21, 22, 27, 24, 29, 66, 37, 23, 27, 37};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -241,7 +241,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 468u);  // the 463 of the key list, nav_contas and four outcome texts
+    EXPECT_EQ(total, 469u);  // the 463 of the key list, nav_contas, four outcome texts and the security texts
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);

@@ -89,8 +89,10 @@ TEST_F(Templates, UsersPageHidesOwnDeleteLinkAndNeverShowsHashes) {
                                           {5, "Bia", "bia", "$2b$10$other-hash", "usuario", 0, ""}};
     Response res = Render("usuarios.html", {{"User", ToValue(me)}, {"Lang", Value("pt")}, {"UsuariosList", ToValue(users)}});
     EXPECT_EQ(res.status, 200);
-    EXPECT_EQ(res.body.find("/usuarios/excluir?id=4"), std::string::npos);
-    EXPECT_NE(res.body.find("/usuarios/excluir?id=5"), std::string::npos);
+    // Deleting posts a form (a link could be followed by any page).
+    EXPECT_EQ(res.body.find("name=\"id\" value=\"4\""), std::string::npos);
+    EXPECT_NE(res.body.find("name=\"id\" value=\"5\""), std::string::npos);
+    EXPECT_EQ(res.body.find("/usuarios/excluir?"), std::string::npos);
     EXPECT_EQ(res.body.find("hash"), std::string::npos);
     EXPECT_NE(res.body.find("Não"), std::string::npos);
 }
