@@ -1,5 +1,6 @@
 #include "data_directory.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "internal/repository/backup_files.h"
 
 namespace orlix::shell {
 namespace fs = std::filesystem;
@@ -19,11 +22,8 @@ bool Exists(const std::string& p) {
     return fs::exists(p, ec);
 }
 
-void MakeDirs(const std::string& p) {
-    std::error_code ec;
-    fs::create_directories(p, ec);
-    if (!ec) ::chmod(p.c_str(), 0755);
-}
+// New folders are private to the user; existing ones keep the mode they have.
+void MakeDirs(const std::string& p) { (void)repository::files::MakeDirs(p); }
 
 // A CMake build tree marks the executable as a development build.
 bool InDevelopmentBuildTree(const std::string& exeDir) {
@@ -42,13 +42,16 @@ bool ReadWhole(const std::string& path, std::string& out) {
 }
 
 bool WriteWhole(const std::string& path, const std::string& data) {
+    // The copied database is created private to the user before a byte of
+    // it is written.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return false;
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out.close();
-    if (!out) return false;
-    ::chmod(path.c_str(), 0644);
-    return true;
+    return static_cast<bool>(out);
 }
 
 bool DoesNotExist(const std::string& path) {

@@ -11,6 +11,8 @@
 #include "data_directory.h"
 #include "internal/core/log.h"
 #include "internal/db/init.h"
+#include "internal/repository/backup_files.h"
+#include "internal/repository/backup_repository.h"
 #include "internal/repository/usuarios_repository.h"
 #include "internal/server/http_server.h"
 #include "listener.h"
@@ -22,11 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void MakeFolder(const fs::path& p) {
-    std::error_code ec;
-    fs::create_directories(p, ec);
-    if (!ec) ::chmod(p.c_str(), 0755);
-}
+// New folders are private to the user; existing ones keep the mode they have.
+void MakeFolder(const fs::path& p) { (void)repository::files::MakeDirs(p.string()); }
 
 // Ends the process the first time it is called, from whichever request
 // thread gets there first; later calls do nothing.
@@ -110,6 +109,8 @@ int RunServer(server::Server& srv, const Settings& settings) {
     server::RegisterRoutes(srv, router);
     auto listener = setupListener(endpoints.addresses, settings.port);
     if (!listener) log::Fatalf("Erro ao inicializar porta de rede: {}", listener.error().message);
+    // Only now is a previous instance that might still be writing gone.
+    (void)srv.BackupRepo->RemoveLeftovers();
     bool tls = endpoints.admission.tls;
     std::string address = std::string(tls ? "https" : "http") + "://localhost:" + listener->port + "/login";
     PrintBanner(address, settings.kiosk);

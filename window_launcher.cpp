@@ -21,11 +21,17 @@ std::string Get(const LauncherEnvironment& env, const std::string& name) {
     return env.getenv ? env.getenv(name) : std::string();
 }
 
+// The browser profile holds the session cookie: a new one is private to the
+// user, and an existing one keeps the mode it has.
 void MakeFolder(const std::string& path) {
+#ifdef _WIN32
     std::error_code ec;
     fs::create_directories(path, ec);
-#ifndef _WIN32
-    if (!ec) ::chmod(path.c_str(), 0755);
+#else
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        ::mkdir(path.substr(0, slash).c_str(), 0700);
+        if (slash == std::string::npos) break;
+    }
 #endif
 }
 

@@ -1,5 +1,8 @@
 #include "internal/db/init.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "internal/db/schema.h"
@@ -16,6 +19,10 @@ std::string AbsolutePath(const std::string& path) {
 
 Expected<std::shared_ptr<Database>> InitDB(const std::string& requested) {
     std::string path = AbsolutePath(requested.empty() ? "orlix.sqlite" : requested);
+    // SQLite would create a missing file readable by everybody the umask
+    // allows, and its log files copy that mode: the ledger is private to its
+    // user. An empty file is an empty database to SQLite.
+    if (int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
     auto db = Database::Create(path);
     if (auto st = db->Ping(); !st) return Wrap("falha ao conectar ao banco de dados SQLite", st.error());
     auto conn = db->Acquire();

@@ -1,10 +1,14 @@
 #include "internal/repository/backup_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstdlib>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -156,9 +160,9 @@ Expected<int64_t> CopyFile(const std::string& src, const std::string& dst, CopyF
     };
     Fd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) return fail(true, ErrnoError("open", src, errno));
-    Fd out(::open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664));
+    Fd out(::open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (out.get() < 0) return fail(false, ErrnoError("open", dst, errno));
-    ::fchmod(out.get(), 0664);
+    ::fchmod(out.get(), 0600);
     std::vector<char> buf(1 << 20);
     int64_t total = 0;
     for (;;) {
@@ -205,6 +209,51 @@ Status ReplaceFile(const std::string& tmp, const std::string& target) {
 std::string TempName(const std::string& folder, const std::string& hint) {
     static std::atomic<unsigned> counter{0};
     return Join(folder, "." + hint + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp");
+}
+
+long TempNameOwner(const std::string& name) {
+    // ".<hint>.<pid>-<n>.tmp", or the journal SQLite may leave beside it
+    if (name.ends_with(".tmp-journal")) return TempNameOwner(name.substr(0, name.size() - 8));
+    if (name.size() < 2 || name[0] != '.' || !name.ends_with(".tmp")) return 0;
+    const std::string core = name.substr(0, name.size() - 4);
+    const size_t dash = core.rfind('-');
+    if (dash == std::string::npos) return 0;
+    const size_t dot = core.rfind('.', dash);
+    if (dot == std::string::npos || dot == 0 || dot + 1 == dash) return 0;
+    for (size_t i = dot + 1; i < core.size(); ++i)
+        if (i != dash && !std::isdigit(static_cast<unsigned char>(core[i]))) return 0;
+    if (dash + 1 == core.size()) return 0;
+    return std::strtol(core.c_str() + dot + 1, nullptr, 10);
+}
+
+bool IsScratchName(const std::string& name) {
+    if (TempNameOwner(name) > 0) return true;
+    return name.rfind("orlix_rebuild_", 0) == 0 &&
+           (name.ends_with(".sqlite") || name.ends_with(".sqlite-journal"));
+}
+
+namespace {
+bool Alive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+}  // namespace
+
+std::vector<std::string> RemoveDeadScratch(const std::string& folder) {
+    std::vector<std::string> removed;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return removed;
+    std::vector<std::string> stale;
+    while (auto* ent = ::readdir(d)) {
+        const std::string name = ent->d_name;
+        if (!IsScratchName(name)) continue;
+        // A rebuild copy carries no owner; only one rebuild runs at a time
+        // and it holds every operation off, so one it did not make is stale.
+        const long owner = TempNameOwner(name);
+        if (owner > 0 && Alive(owner)) continue;
+        stale.push_back(name);
+    }
+    ::closedir(d);
+    for (const auto& name : stale)
+        if (::unlink(Join(folder, name).c_str()) == 0) removed.push_back(name);
+    return removed;
 }
 
 Status RemoveFile(const std::string& path) {

@@ -10,8 +10,10 @@
 
 namespace orlix::repository::files {
 
-// mkdir -p with the given mode for every folder it creates.
-Status MakeDirs(const std::string& path, unsigned mode = 0775);
+// mkdir -p with the given mode for every folder it creates. Folders that
+// exist already keep their mode: a user's tighter choice is never loosened.
+// The data is private to its user, so new folders are too by default.
+Status MakeDirs(const std::string& path, unsigned mode = 0700);
 
 // The last path element ("../../x.sqlite" -> "x.sqlite").
 std::string BaseName(const std::string& path);
@@ -30,7 +32,7 @@ int64_t FileSize(const std::string& path);
 // Flushes a file's content (or a folder's entries) to the disk.
 Status SyncPath(const std::string& path);
 
-// Copies src into dst (created or truncated, mode 0664) and flushes it. The
+// Copies src into dst (created or truncated, mode 0600) and flushes it. The
 // read and the write failures are told apart so callers can word them.
 struct CopyFailure {
     bool reading = false;
@@ -48,7 +50,21 @@ Expected<std::string> ClaimName(const std::string& tmp, const std::string& folde
 Status ReplaceFile(const std::string& tmp, const std::string& target);
 
 // A fresh name in folder for a temporary file ("." + hint + unique suffix).
+// The suffix carries the process id, so a later start can tell a leftover of
+// a killed process from a file a running one is still writing.
 std::string TempName(const std::string& folder, const std::string& hint);
+
+// The process that made a temporary file named by TempName; 0 when the name
+// is not one of those.
+long TempNameOwner(const std::string& name);
+
+// Whether a file name is one of our scratch files: a TempName file or the
+// emergency rebuild's table copy (and its journal).
+bool IsScratchName(const std::string& name);
+
+// Removes the scratch files in folder whose process is gone; returns the
+// names removed.
+std::vector<std::string> RemoveDeadScratch(const std::string& folder);
 
 // Removes a file; "remove <path>: <reason>" on failure (missing included).
 Status RemoveFile(const std::string& path);

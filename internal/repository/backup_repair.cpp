@@ -108,7 +108,10 @@ Expected<RebuildResult> BackupRepository::RebuildDatabase(const std::string& fol
         return Wrap("falha ao sobrescrever orlix.sqlite", st.error());
     }
     if (auto st = Reopen(ex); !st) {
-        ReturnToSafetyCopy(ex, files::Join(dir, safety->Nome));
+        const std::string safetyPath = files::Join(dir, safety->Nome);
+        if (auto back = ReturnToSafetyCopy(ex, safetyPath); !back)
+            return Error("falha ao abrir banco reconstruído: " + st.error().message + ". " +
+                         SafetyCopyNotBack(safetyPath, back.error()));
         return Wrap("falha ao abrir banco reconstruído", st.error());
     }
     return r;

@@ -7,6 +7,8 @@
 // keeps it until the new handle is in place, so no entry can be acknowledged
 // in between and end up in neither the safety copy nor the new file.
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <map>
 #include <string>
 #include <vector>
@@ -63,6 +65,10 @@ struct RebuildResult {
     std::vector<std::string> TabelasComPerda() const;
 };
 
+// The end of a failed replacement's message when the previous data could not
+// be put back either: why, and where that data is.
+std::string SafetyCopyNotBack(const std::string& safetyPath, const Error& cause);
+
 // The file-name markers of safety copies, including hand-made ones.
 bool IsSafetyBackupName(const std::string& name);
 
@@ -93,11 +99,28 @@ public:
 
     const std::string& DbPath() const { return dbPath_; }
 
+    // Removes what a killed backup, upload, restore or rebuild left behind in
+    // the data folder and the backup folders: each such file is as large as
+    // the database and nothing else would ever remove it. Returns the paths
+    // removed.
+    std::vector<std::string> RemoveLeftovers();
+
+    // Whether name in folder is the live database, one of its side files or
+    // a scratch file of ours, which no backup-page action may list, send,
+    // delete or restore from.
+    bool IsLiveOrScratch(const std::string& folder, const std::string& name) const;
+
+    // Tests make a named step of a file replacement fail ("put" when the new
+    // file is moved into place, "return" when the safety copy is put back).
+    using FaultHook = std::function<Status(std::string_view step)>;
+    void SetFaultHookForTests(FaultHook hook) { fault_ = std::move(hook); }
+
 private:
-    enum class Hold { Shared, Exclusive };
     std::string ResolveFolder(const std::string& folder);
-    Expected<CreatedBackup> WriteBackup(const std::string& folder, const std::string& stem, bool safety, Hold hold);
-    Status RawCopyInto(const std::string& tmp, bool safety, Hold hold);
+    Expected<CreatedBackup> WriteBackup(const std::string& folder, const std::string& stem, bool safety);
+    Status RawCopyInto(const std::string& tmp, bool safety);
+    // A copy of the database file while no connection to it is open.
+    Expected<CreatedBackup> CopyClosedFile(const std::string& folder, const std::string& stem);
 
     // The replacement of the live file, under the exclusive hold.
     Status CloseLive(db::Holder::Exclusive& ex);
@@ -105,14 +128,17 @@ private:
     Status Reopen(db::Holder::Exclusive& ex);
     Status SwapIn(db::Holder::Exclusive& ex, const std::string& source, bool sourceIsScratch);
     void RemoveStaleScratch();
-    // Returns to the safety copy after a failed replacement; best effort.
-    void ReturnToSafetyCopy(db::Holder::Exclusive& ex, const std::string& safetyPath);
+    // Returns to the safety copy after a failed replacement. The error says
+    // what to tell the user when that failed too.
+    Status ReturnToSafetyCopy(db::Holder::Exclusive& ex, const std::string& safetyPath);
+    Status Fault(std::string_view step) const { return fault_ ? fault_(step) : Ok(); }
 
     Expected<std::vector<TableCopy>> CopyTablesInto(const std::string& scratch);
 
     db::Holder& holder_;
     std::string dbPath_;
     std::string dataDir_;
+    FaultHook fault_;
 };
 
 }  // namespace orlix::repository

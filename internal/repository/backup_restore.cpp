@@ -23,6 +23,9 @@ std::string FirstRowText(db::Database& db, const char* sql) {
     return first;
 }
 
+constexpr const char* kLiveFileRefusal =
+    "este arquivo é o banco de dados em uso (ou um arquivo de trabalho dele) e não pode ser restaurado";
+
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
@@ -35,13 +38,18 @@ Expected<std::string> BackupRepository::RestoreBackupFile(const std::string& fol
     const std::string base = files::BaseName(name);
     const std::string source = files::Join(dir, base);
     if (base.empty() || !files::IsRegularFile(source)) return Error("arquivo de backup não encontrado: " + base);
+    if (IsLiveOrScratch(dir, base)) return Error(kLiveFileRefusal);
 
     // From before the safety copy until the new handle is in place nothing
     // else runs, so every acknowledged entry is either in the safety copy or
     // was written to the restored database.
     auto ex = holder_.LockExclusive();
     RemoveStaleScratch();
-    auto safety = WriteBackup(dir, files::TimeStampNow() + "_orlix_auto_antes_restauracao", true, Hold::Exclusive);
+    const std::string stem = files::TimeStampNow() + "_orlix_auto_antes_restauracao";
+    // After a restore whose return to the safety copy failed, no handle is
+    // open; the file is then copied as it lies, which is safe with nobody
+    // holding it open, so that copy can be restored from this page.
+    auto safety = ex.db().IsClosed() ? CopyClosedFile(dir, stem) : WriteBackup(dir, stem, true);
     if (!safety) return Wrap("falha ao criar backup de segurança obrigatório", safety.error());
     const std::string safetyPath = files::Join(dir, safety->Nome);
 
@@ -62,21 +70,44 @@ Expected<std::string> BackupRepository::RestoreBackupFile(const std::string& fol
         (void)Reopen(ex);
         return Wrap("falha ao sobrescrever orlix.sqlite", st.error());
     }
-    if (auto st = PutInPlace(staged, true); !st) {
+    auto put = [&]() -> Status {
+        TRY(Fault("put"));
+        return PutInPlace(staged, true);
+    };
+    if (auto st = put(); !st) {
         ::unlink(staged.c_str());
         (void)Reopen(ex);
         return Wrap("falha ao sobrescrever orlix.sqlite", st.error());
     }
     if (auto st = Reopen(ex); !st) {
-        ReturnToSafetyCopy(ex, safetyPath);
+        if (auto back = ReturnToSafetyCopy(ex, safetyPath); !back)
+            return Error("falha ao abrir banco restaurado: " + st.error().message + ". " +
+                         SafetyCopyNotBack(safetyPath, back.error()));
         return Wrap("falha ao abrir banco restaurado", st.error());
     }
 
     std::string check = FirstRowText(ex.db(), "PRAGMA integrity_check;");
     if (Lower(check) == "ok") return safety->Nome;
-    ReturnToSafetyCopy(ex, safetyPath);
+    if (auto back = ReturnToSafetyCopy(ex, safetyPath); !back)
+        return Error("o teste de integridade falhou: " + check + ". A restauração foi cancelada. " +
+                     SafetyCopyNotBack(safetyPath, back.error()));
     return Error("o teste de integridade falhou: " + check +
                  ". A restauração foi cancelada e os dados anteriores foram mantidos.");
+}
+
+Expected<CreatedBackup> BackupRepository::CopyClosedFile(const std::string& folder, const std::string& stem) {
+    const std::string tmp = files::TempName(folder, stem);
+    auto copied = files::CopyFile(dbPath_, tmp, nullptr);
+    if (!copied) {
+        ::unlink(tmp.c_str());
+        return copied.error();
+    }
+    auto name = files::ClaimName(tmp, folder, stem, ".sqlite");
+    if (!name) {
+        ::unlink(tmp.c_str());
+        return name.error();
+    }
+    return CreatedBackup{*name, *copied};
 }
 
 }  // namespace orlix::repository

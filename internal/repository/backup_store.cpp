@@ -1,5 +1,6 @@
 // The backup store: the folder setting, the listing, backups and deletion.
 #include <dirent.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,29 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
+// Same file: the same device and inode, whatever the spelling of the path
+// (a symbolic or hard link to the database is the database).
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+bool BackupRepository::IsLiveOrScratch(const std::string& folder, const std::string& name) const {
+    const std::string base = files::BaseName(name);
+    if (files::IsScratchName(base)) return true;
+    const std::string path = files::Join(folder, base);
+    if (db::AbsolutePath(path) == dbPath_ || SameFile(path, dbPath_)) return true;
+    for (const auto& side : files::SideFiles(dbPath_))
+        if (db::AbsolutePath(path) == side || SameFile(path, side)) return true;
+    return false;
+}
+
+namespace {
+constexpr const char* kLiveFileRefusal =
+    "este arquivo é o banco de dados em uso (ou um arquivo de trabalho dele) e não pode ser excluído";
 }  // namespace
 
 bool IsSafetyBackupName(const std::string& name) {
@@ -97,7 +121,7 @@ Expected<std::vector<models::BackupFile>> BackupRepository::ListBackupsInFolder(
     std::vector<std::pair<struct timespec, models::BackupFile>> found;
     while (auto* ent = ::readdir(d)) {
         std::string name = ent->d_name;
-        if (!files::HasSqliteSuffix(name)) continue;
+        if (!files::HasSqliteSuffix(name) || IsLiveOrScratch(dir, name)) continue;
         std::string path = files::Join(dir, name);
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
@@ -123,27 +147,26 @@ Expected<std::vector<models::BackupFile>> BackupRepository::ListBackupsInFolder(
 Expected<CreatedBackup> BackupRepository::CreateBackupInFolder(const std::string& folder) {
     const std::string dir = ResolveFolder(folder);
     if (auto st = files::MakeDirs(dir); !st) return Wrap("não foi possível criar pasta de destino", st.error());
-    return WriteBackup(dir, files::TimeStampNow() + "_orlix", false, Hold::Shared);
+    return WriteBackup(dir, files::TimeStampNow() + "_orlix", false);
 }
 
 Expected<CreatedBackup> BackupRepository::CreateSafetyBackup(const std::string& folder, const std::string& tag) {
     const std::string dir = ResolveFolder(folder);
     (void)files::MakeDirs(dir);
-    return WriteBackup(dir, files::TimeStampNow() + "_orlix_auto_" + tag, true, Hold::Shared);
+    return WriteBackup(dir, files::TimeStampNow() + "_orlix_auto_" + tag, true);
 }
 
 Expected<CreatedBackup> BackupRepository::CreateSafetyBackupHeld(const std::string& folder, const std::string& tag) {
     const std::string dir = ResolveFolder(folder);
     (void)files::MakeDirs(dir);
-    return WriteBackup(dir, files::TimeStampNow() + "_orlix_auto_" + tag, true, Hold::Exclusive);
+    return WriteBackup(dir, files::TimeStampNow() + "_orlix_auto_" + tag, true);
 }
 
 // The copy is written under a hidden temporary name and only then moved to
 // its final name, which never replaces an existing backup (a second backup in
 // the same second gets "_2"): a failed or interrupted backup leaves no file
 // that looks like a backup, and no backup is ever overwritten.
-Expected<CreatedBackup> BackupRepository::WriteBackup(const std::string& folder, const std::string& stem, bool safety,
-                                                      Hold hold) {
+Expected<CreatedBackup> BackupRepository::WriteBackup(const std::string& folder, const std::string& stem, bool safety) {
     const std::string tmp = files::TempName(folder, stem);
     bool vacuumed = false;
     {
@@ -157,13 +180,13 @@ Expected<CreatedBackup> BackupRepository::WriteBackup(const std::string& folder,
         }
     }
     if (vacuumed) {
-        ::chmod(tmp.c_str(), 0664);
+        ::chmod(tmp.c_str(), 0600);
         if (auto st = files::SyncPath(tmp); !st) {
             RemoveTemp(tmp);
             return safety ? st.error() : Wrap("falha ao salvar arquivo de backup", st.error());
         }
     } else {
-        TRY(RawCopyInto(tmp, safety, hold));
+        TRY(RawCopyInto(tmp, safety));
     }
     const int64_t size = files::FileSize(tmp);
     if (size <= 0) {
@@ -180,31 +203,42 @@ Expected<CreatedBackup> BackupRepository::WriteBackup(const std::string& folder,
 }
 
 // The fallback when the compact copy itself fails (a damaged file, for
-// instance): every other operation is held off, the write-ahead log is folded
-// into the file, and the file is copied as it stands, so the copy misses no
-// commit and no commit lands half-way through it.
-Status BackupRepository::RawCopyInto(const std::string& tmp, bool safety, Hold hold) {
-    auto copy = [&]() -> Status {
-        {
-            auto lease = holder_.Use();
-            (void)lease->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
-        }
-        files::CopyFailure failure;
-        auto copied = files::CopyFile(dbPath_, tmp, &failure);
-        if (copied) return Ok();
-        ::unlink(tmp.c_str());
-        if (safety) return failure.cause;
-        return Wrap(failure.reading ? "falha ao ler arquivo do banco de dados" : "falha ao salvar arquivo de backup",
-                    failure.cause);
+// instance): SQLite's online backup copies the pages as they are, under one
+// read transaction, so the copy misses no commit and none lands half-way
+// through it. Reading the file directly instead would open and close it
+// behind SQLite's back, which drops SQLite's locks for the whole process.
+Status BackupRepository::RawCopyInto(const std::string& tmp, bool safety) {
+    auto fail = [&](bool reading, const std::string& cause) -> Status {
+        RemoveTemp(tmp);
+        if (safety) return Error(cause);
+        return Wrap(reading ? "falha ao ler arquivo do banco de dados" : "falha ao salvar arquivo de backup",
+                    Error(cause));
     };
-    if (hold == Hold::Exclusive) return copy();
-    auto ex = holder_.LockExclusive();
-    return copy();
+    auto lease = holder_.Use();
+    auto live = lease->Acquire();
+    if (!live) return fail(true, live.error().message);
+    sqlite3* dest = nullptr;
+    if (sqlite3_open_v2(tmp.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        std::string cause = dest ? sqlite3_errmsg(dest) : "sem memória";
+        sqlite3_close_v2(dest);
+        return fail(false, cause);
+    }
+    sqlite3_backup* copy = sqlite3_backup_init(dest, "main", (*live)->Raw(), "main");
+    int rc = copy ? sqlite3_backup_step(copy, -1) : sqlite3_errcode(dest);
+    if (copy) sqlite3_backup_finish(copy);
+    const bool writeFailed = sqlite3_errcode(dest) != SQLITE_OK;
+    std::string cause = writeFailed ? sqlite3_errmsg(dest) : sqlite3_errstr(rc);
+    sqlite3_close_v2(dest);
+    if (rc != SQLITE_DONE) return fail(!writeFailed, cause);
+    ::chmod(tmp.c_str(), 0600);
+    if (auto st = files::SyncPath(tmp); !st) return fail(false, st.error().message);
+    return Ok();
 }
 
 Status BackupRepository::DeleteBackup(const std::string& folder, const std::string& name) {
     std::string base = files::BaseName(name);
     if (!files::HasSqliteSuffix(base)) return Error("arquivo inválido");
+    if (IsLiveOrScratch(folder, base)) return Error(kLiveFileRefusal);
     return files::RemoveFile(files::Join(folder, base));
 }
 

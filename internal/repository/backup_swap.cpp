@@ -5,8 +5,6 @@
 //   new file), move a fully written and flushed file over the database with
 //   one rename, flush the folder, open the result and put it in the holder.
 // A kill at any moment leaves the old file or the new one, never a mix.
-#include <dirent.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,47 +75,29 @@ Status BackupRepository::SwapIn(db::Holder::Exclusive& ex, const std::string& so
     return Reopen(ex);
 }
 
-void BackupRepository::ReturnToSafetyCopy(db::Holder::Exclusive& ex, const std::string& safetyPath) {
-    if (auto st = SwapIn(ex, safetyPath, false); !st)
-        log::Printf("Falha ao retornar à cópia de segurança {}: {}", safetyPath, st.error().message);
-    else
-        log::Printf("Dados anteriores recolocados a partir de {}", safetyPath);
-}
-
-namespace {
-
-// The process id in ".orlix_restore.<pid>-<n>.tmp"; 0 when the name is not
-// one of ours.
-long ScratchOwner(const std::string& name) {
-    for (const char* prefix : {".orlix_restore.", ".orlix_swap."}) {
-        const std::string p = prefix;
-        if (name.rfind(p, 0) != 0 || !name.ends_with(".tmp")) continue;
-        return std::strtol(name.c_str() + p.size(), nullptr, 10);
+Status BackupRepository::ReturnToSafetyCopy(db::Holder::Exclusive& ex, const std::string& safetyPath) {
+    auto back = [&]() -> Status {
+        TRY(Fault("return"));
+        return SwapIn(ex, safetyPath, false);
+    }();
+    if (!back) {
+        log::Printf("Falha ao retornar à cópia de segurança {}: {}", safetyPath, back.error().message);
+        // Whatever is in place now, a handle on it lets the user reach the
+        // maintenance page and restore the safety copy by hand.
+        if (ex.db().IsClosed()) (void)Reopen(ex);
+        return back;
     }
-    return 0;
+    log::Printf("Dados anteriores recolocados a partir de {}", safetyPath);
+    return Ok();
 }
 
-bool Alive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
-
-}  // namespace
+std::string SafetyCopyNotBack(const std::string& safetyPath, const Error& cause) {
+    return "O retorno aos dados anteriores também falhou (" + cause.message +
+           "); eles estão na cópia de segurança " + safetyPath + ", que pode ser restaurada nesta página.";
+}
 
 // A restore or rebuild killed half-way leaves its scratch file beside the
 // database; the next one, which holds every operation off, clears them.
-void BackupRepository::RemoveStaleScratch() {
-    const std::string folder = files::DirName(dbPath_);
-    DIR* d = ::opendir(folder.c_str());
-    if (!d) return;
-    std::vector<std::string> stale;
-    while (auto* ent = ::readdir(d)) {
-        const std::string name = ent->d_name;
-        const long owner = ScratchOwner(name);
-        const bool oursDead = owner > 0 && (owner == ::getpid() || !Alive(owner));
-        const bool rebuild = name.rfind("orlix_rebuild_", 0) == 0 &&
-                             (name.ends_with(".sqlite") || name.ends_with(".sqlite-journal"));
-        if (oursDead || rebuild) stale.push_back(files::Join(folder, name));
-    }
-    ::closedir(d);
-    for (const auto& path : stale) ::unlink(path.c_str());
-}
+void BackupRepository::RemoveStaleScratch() { (void)files::RemoveDeadScratch(files::DirName(dbPath_)); }
 
 }  // namespace orlix::repository

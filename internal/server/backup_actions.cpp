@@ -28,7 +28,9 @@ void Fail(BackupActionOutcome& o, const char* tab, std::string text) { o = {true
 
 void DeleteFile(Server& s, const Request& req, const std::string& lang, const std::string& folder,
                 BackupActionOutcome& o) {
-    if (s.BackupRepo->DeleteBackup(folder, req.FormValue("arquivo_backup")))
+    const std::string name = req.FormValue("arquivo_backup");
+    if (s.BackupRepo->IsLiveOrScratch(folder, name)) return Fail(o, "backup", i18n::T(lang, "backup_live_file_refused"));
+    if (s.BackupRepo->DeleteBackup(folder, name))
         Succeed(o, "backup", HtmlEscape(i18n::T(lang, "backup_deleted_success")));
     else
         Fail(o, "backup", i18n::T(lang, "backup_delete_error"));
@@ -58,6 +60,8 @@ void Restore(Server& s, const Request& req, const std::string& lang, const std::
              BackupActionOutcome& o) {
     const std::string name = req.FormValue("arquivo_backup");
     if (TrimSpace(name).empty()) return Fail(o, "restore", i18n::T(lang, "restore_error_no_file_selected"));
+    if (s.BackupRepo->IsLiveOrScratch(folder, name))
+        return Fail(o, "restore", i18n::T(lang, "backup_live_file_refused"));
     auto safety = s.BackupRepo->RestoreBackupFile(folder, name);
     if (!safety) return Fail(o, "restore", safety.error().message);
     Succeed(o, "restore",

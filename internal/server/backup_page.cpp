@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "internal/i18n/i18n.h"
 #include "internal/repository/backup_files.h"
 #include "internal/repository/backup_repository.h"
 #include "internal/server/backup_actions.h"
@@ -57,12 +58,18 @@ void handleBackup(Server& s, Request& req, Response& res) {
     const bool modal = QueryElseForm(req, "modal") == "1";
 
     if (req.HasQuery("ajax_action") && handleDirectoryPickerAjax(res, req, folder, defaultFolder)) return;
-    if (std::string download = req.Query("download"); !download.empty() && SendBackupFile(res, folder, download))
-        return;
+    BackupActionOutcome outcome;
+    if (std::string download = req.Query("download"); !download.empty()) {
+        // The live database is never sent: the file alone misses what is
+        // still in its write-ahead log, and it is not a backup.
+        if (repo.IsLiveOrScratch(folder, download))
+            outcome = {true, "backup", "", i18n::T(lang, "backup_live_file_refused")};
+        else if (SendBackupFile(res, folder, download))
+            return;
+    }
 
     std::string tab = QueryElseForm(req, "tab");
     if (tab.empty()) tab = "backup";
-    BackupActionOutcome outcome;
     if (req.IsPost()) outcome = RunBackupActions(s, req, lang, folder);
     if (outcome.ran) tab = outcome.tab;
 

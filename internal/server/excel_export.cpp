@@ -15,6 +15,7 @@
 #include "internal/core/log.h"
 #include "internal/i18n/format.h"
 #include "internal/i18n/i18n.h"
+#include "internal/repository/backup_files.h"
 #include "internal/repository/fluxo_repository.h"
 #include "internal/server/excel_layouts.h"
 #include "internal/server/open_file.h"
@@ -73,7 +74,7 @@ struct Target {
 Target ChooseTarget(const std::string& dataDir, const std::string& fileName) {
     const fs::path saida = fs::path(dataDir) / "saida";
     std::error_code ec;
-    if (fs::create_directories(saida, ec)) ::chmod(saida.c_str(), 0775);
+    (void)repository::files::MakeDirs(saida.string());  // private to the user, as the data is
     fs::path writing = saida / (".exportando-" + UniqueSuffix() + ".xlsx");
     if (CanCreate(writing)) return {writing, saida / fileName};
     log::Printf("exportação Excel: não foi possível gravar em {}; a planilha só será enviada", saida.string());

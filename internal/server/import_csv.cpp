@@ -7,6 +7,7 @@ namespace orlix::server {
 namespace {
 
 constexpr size_t kChunkBytes = 1 << 20;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 bool IsLeadingSpace(char c, char separator) {
     return c != separator && (c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r');
@@ -40,9 +41,13 @@ Expected<std::unique_ptr<CsvReader>> CsvReader::OpenFile(const std::string& path
     std::unique_ptr<CsvReader> reader(new CsvReader());
     reader->file_ = f;
     TRY(reader->Fill());
+    // Spreadsheet programs start a UTF-8 export with a byte-order mark; kept,
+    // it would become part of the first column's name and that column would
+    // silently not be recognised.
+    if (reader->buffer_.starts_with(kUtf8Bom)) reader->bufferPos_ = kUtf8Bom.size();
     // The first line may be longer than one chunk.
     while (reader->buffer_.find('\n') == std::string::npos && !reader->eof_) TRY(reader->Fill());
-    reader->separator_ = ChooseSeparator(reader->buffer_);
+    reader->separator_ = ChooseSeparator(std::string_view(reader->buffer_).substr(reader->bufferPos_));
     return reader;
 }
 

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "internal/repository/backup_files.h"
 #include "internal/repository/fluxo_repository.h"
 #include "internal/server/import_extract.h"
 #include "internal/server/import_runner.h"
@@ -94,12 +95,12 @@ public:
     std::string Save(const std::string& dataDir, const UploadedFile& file, const std::string& ext) {
         fs::path dir = fs::path(dataDir) / "backups" / "temp_import";
         std::error_code ec;
-        if (fs::create_directories(dir, ec)) ::chmod(dir.c_str(), 0775);
+        (void)repository::files::MakeDirs(dir.string());
         auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
         std::string path = (dir / fmt::format("import_{}{}", nanos, ext)).string();
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0) return "Erro ao criar arquivo temporário: " + path + ": " + std::strerror(errno);
         path_ = path;
         std::string failure = WriteAll(fd, file.content);

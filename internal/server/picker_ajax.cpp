@@ -105,7 +105,7 @@ void List(Response& res, const Request& req, const std::string& current, const s
     std::string dir = TrimSpace(req.Query("dir"));
     if (dir.empty()) dir = current;
     if (!fs::exists(dir)) dir = defaultFolder;
-    (void)files::MakeDirs(dir, 0775);
+    (void)files::MakeDirs(dir);
     auto abs = Absolute(dir);
     if (!abs) abs = Absolute(".");
     const fs::path folder = abs.value_or(fs::path("."));
@@ -130,7 +130,7 @@ Json Create(const Request& req) {
     const fs::path target = *parent / name;
     std::error_code ec;
     if (fs::exists(fs::symlink_status(target, ec))) return Failure("Já existe uma pasta ou arquivo com este nome.");
-    if (!files::MakeDirs(target.string(), 0775)) return Failure("Não foi possível criar a pasta no disco.");
+    if (!files::MakeDirs(target.string())) return Failure("Não foi possível criar a pasta no disco.");
     return {{"success", true}, {"path", target.string()}};
 }
 

@@ -60,7 +60,7 @@ void PreencherCelulas(xlsx::Workbook& planilha, const std::vector<RegistroItem>&
 
 Status SalvarEmSaida(const xlsx::Workbook& planilha, const std::string& dataDir, const std::string& caminho) {
     std::string saida = dataDir + "/saida";
-    if (::mkdir(saida.c_str(), 0775) != 0 && errno != EEXIST)
+    if (::mkdir(saida.c_str(), 0700) != 0 && errno != EEXIST)
         return Error("não foi possível criar a pasta " + saida);
     return planilha.SaveFile(caminho);
 }

@@ -53,7 +53,7 @@ void handleBackupsFiles(Server& s, Request& req, Response& res) {
 void handleSaidaFiles(Server& s, Request& req, Response& res) {
     if (!ReadOnlyMethod(req, res)) return;
     fs::path folder = fs::path(s.DataDir) / "saida";
-    if (::mkdir(folder.c_str(), 0775) != 0 && errno != EEXIST) return NotFound(res);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return NotFound(res);
     ServeFolder(req, res, folder.string(), Below(req, "/saida/"));
 }
 

@@ -57,7 +57,11 @@ TEST(ReadCsvFile, ParsesTheFormsLegacyExportsUse) {
         {"quote left open runs to the end", "a;b\n1;\"aberto\nfim", {"a", "b"}, {{"1", "aberto\nfim"}}},
         {"empty fields", ";;\n;;\n", {"", "", ""}, {{"", "", ""}}},
         {"header only", "codigofluxo;historico\r\n", {"codigofluxo", "historico"}, {}},
-        {"byte-order mark kept", "\xEF\xBB\xBF" "codigo;x\n1;2\n", {"\xEF\xBB\xBF" "codigo", "x"}, {{"1", "2"}}},
+        // Spreadsheet programs start UTF-8 exports with a byte-order mark; it
+        // must not become part of the first column's name.
+        {"byte-order mark dropped", "\xEF\xBB\xBF" "codigo;x\n1;2\n", {"codigo", "x"}, {{"1", "2"}}},
+        {"byte-order mark before a comma header", "\xEF\xBB\xBF" "a,b\n\xEF\xBB\xBF" "1,2\n", {"a", "b"},
+         {{"\xEF\xBB\xBF" "1", "2"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,6 +83,7 @@ TEST(ReadCsvFile, Failures) {
         {"record wider than the header", "a,b\n\"x\ny\",2,3\n", "erro ao analisar CSV: registro na linha 2: número errado de campos"},
         {"empty file", "", "o arquivo CSV está vazio"},
         {"only empty lines", "\n\r\n\n", "o arquivo CSV está vazio"},
+        {"only a byte-order mark", "\xEF\xBB\xBF", "o arquivo CSV está vazio"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

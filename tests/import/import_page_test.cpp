@@ -229,6 +229,15 @@ TEST_F(ImportPage, CsvUploadWithEveryTableImportsOnlyFluxo) {
     EXPECT_EQ(Count("contas"), contas);
 }
 
+// A spreadsheet's UTF-8 export starts with a byte-order mark in front of the
+// first column's name, here the cash box: every entry must keep its box.
+TEST_F(ImportPage, CsvWithAByteOrderMarkKeepsItsFirstColumn) {
+    Outcome out = Run(CsvUpload("\xEF\xBB\xBF" + ReadFile(kLegacyCsv), "fluxo"));
+    ASSERT_TRUE(out.success) << out.message;
+    EXPECT_EQ(out.inserted, 60);
+    EXPECT_EQ(Count("fluxo WHERE codigocontas IS NULL OR codigocontas = 0"), 0);
+}
+
 TEST_F(ImportPage, ReplaceFlagAndHeaderOnlyFile) {
     const std::string csv = "historico;valorentrada\ncompra;1,50\nvenda;2,50\n";
     Outcome merged = Run(CsvUpload(csv, "fluxo", "0"));  // run twice (JSON and plain): 4 entries added

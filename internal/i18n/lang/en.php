@@ -409,6 +409,7 @@ return [
     'backup_delete_confirm' => 'Do you really want to delete this backup file? This cannot be undone.',
     'backup_deleted_success' => 'Backup deleted successfully.',
     'backup_delete_error' => 'Could not delete the backup file.',
+    'backup_live_file_refused' => 'This file is the database in use (or one of its working files): it cannot be downloaded, deleted or restored. Choose another folder for the backups.',
     'backup_use_default_folder' => 'Use default folder',
     'backup_current_db_size' => 'Current database size: :size',
     'backup_btn_browse_folder' => 'Browse...',

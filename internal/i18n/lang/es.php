@@ -409,6 +409,7 @@ return [
     'backup_delete_confirm' => '¿Desea realmente eliminar este archivo de copia? Esta acción no se puede deshacer.',
     'backup_deleted_success' => 'Copia eliminada correctamente.',
     'backup_delete_error' => 'No se pudo eliminar el archivo de copia.',
+    'backup_live_file_refused' => 'Este archivo es la base de datos en uso (o uno de sus archivos de trabajo): no se puede descargar, eliminar ni restaurar. Elija otra carpeta para las copias.',
     'backup_use_default_folder' => 'Usar carpeta predeterminada',
     'backup_current_db_size' => 'Tamaño actual de la base: :size',
     'backup_btn_browse_folder' => 'Examinar...',

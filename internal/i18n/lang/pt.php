@@ -409,6 +409,7 @@ return [
     'backup_delete_confirm' => 'Deseja realmente excluir este arquivo de backup? Esta ação não pode ser desfeita.',
     'backup_deleted_success' => 'Backup excluído com sucesso.',
     'backup_delete_error' => 'Não foi possível excluir o arquivo de backup.',
+    'backup_live_file_refused' => 'Este arquivo é o banco de dados em uso (ou um arquivo de trabalho dele): não pode ser baixado, excluído nem restaurado. Escolha outra pasta para os backups.',
     'backup_use_default_folder' => 'Usar pasta padrão',
     'backup_current_db_size' => 'Tamanho atual do banco: :size',
     'backup_btn_browse_folder' => 'Procurar...',
