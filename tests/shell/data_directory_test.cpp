@@ -80,8 +80,10 @@ TEST_F(DataDirectoryRules, PackagedStoreCopiesOnceAndNeverOverwrites) {
     Write(fs::path(exeDir()) / "orlix.sqlite", "second");
     EXPECT_EQ(DataDirectory(env, exeDir()), store.string());
     EXPECT_EQ(Read(store / "orlix.sqlite"), "first");
+    // The copied database and its new folder are private to the user.
     EXPECT_EQ(fs::status(store / "orlix.sqlite").permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(store).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
 TEST_F(DataDirectoryRules, PackagingRules) {
