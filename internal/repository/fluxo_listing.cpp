@@ -25,42 +25,38 @@ std::string CountAndSumSql(const WhereClause& where) {
            "), 0) as total_saida FROM fluxo f" + where.WherePart();
 }
 
-// Count and sums of everything the filter selects. A failure is not
-// reported: the page then shows zeros and still lists its rows.
-void FillListingTotals(db::Connection& conn, const WhereClause& where, int64_t page, Totais& totais) {
-    auto st = conn.Query(CountAndSumSql(where), where.Bound(), [&](const db::Row& r) -> Status {
+// Count and sums of everything the filter selects. A failed read is an
+// error: zeros here would read as a true balance.
+Status FillListingTotals(db::Connection& conn, const WhereClause& where, int64_t page, Totais& totais) {
+    TRY_WRAP("erro ao somar fluxo", conn.Query(CountAndSumSql(where), where.Bound(), [&](const db::Row& r) -> Status {
         totais.TotalRegistros = r.Int(0);
         totais.Entradas = r.Real(1);
         totais.Saidas = r.Real(2);
         return Ok();
-    });
-    if (!st) {
-        totais = Totais{};
-        return;
-    }
+    }));
     totais.Saldo = totais.Entradas - totais.Saidas;
     totais.Pagina = page;
     auto pages = static_cast<int64_t>(std::ceil(static_cast<double>(totais.TotalRegistros) / kFluxoPageSize));
     totais.TotalPaginas = std::max<int64_t>(1, pages);
+    return Ok();
 }
 
-Totais SaldoAnteriorOn(db::Connection& conn, const FiltrosFluxo& filtros, const SessionUser& user) {
+Expected<Totais> SaldoAnteriorOn(db::Connection& conn, const FiltrosFluxo& filtros, const SessionUser& user) {
     auto where = BuildWhere(true, filtros, user);
     std::string sql = "SELECT COALESCE(SUM(" + LiveAmount("f.valorentrada") + "), 0) as total_entradas, " +
                       "COALESCE(SUM(" + LiveAmount("f.valorsaida") + "), 0) as total_saidas FROM fluxo f WHERE " +
                       where.Joined;
     Totais t;
-    auto st = conn.Query(sql, where.Bound(), [&](const db::Row& r) -> Status {
+    TRY_WRAP("erro ao calcular saldo anterior", conn.Query(sql, where.Bound(), [&](const db::Row& r) -> Status {
         t.Entradas = r.Real(0);
         t.Saidas = r.Real(1);
         return Ok();
-    });
-    if (!st) return Totais{};
+    }));
     t.Saldo = t.Entradas - t.Saidas;
     return t;
 }
 
-double SaldoOffsetOn(db::Connection& conn, int64_t offset, const std::string& orderBy, const FiltrosFluxo& filtros,
+Expected<double> SaldoOffsetOn(db::Connection& conn, int64_t offset, const std::string& orderBy, const FiltrosFluxo& filtros,
                      const SessionUser& user) {
     if (offset <= 0) return 0;
     auto where = BuildWhere(false, filtros, user);
@@ -71,12 +67,31 @@ double SaldoOffsetOn(db::Connection& conn, int64_t offset, const std::string& or
                       "LEFT JOIN contas c ON f.codigocontas = c.codigocontas" +
                       where.WherePart() + " ORDER BY " + orderBy + " LIMIT " + std::to_string(offset) + ") f";
     double net = 0;
-    auto st = conn.Query(sql, where.Bound(), [&](const db::Row& r) -> Status {
+    TRY_WRAP("erro ao calcular saldo transportado", conn.Query(sql, where.Bound(), [&](const db::Row& r) -> Status {
         net = r.IsNull(0) ? 0 : r.Real(0);
         return Ok();
-    });
-    return st ? net : 0;
+    }));
+    return net;
 }
+
+// A deferred transaction: its first read fixes the snapshot every later read
+// of it sees. Ended (it changes nothing) when it goes out of scope.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(db::Connection& conn) : conn_(conn) {}
+    ~ReadSnapshot() {
+        if (open_) (void)conn_.Exec("COMMIT");
+    }
+    Status Begin() {
+        TRY(conn_.Exec("BEGIN"));
+        open_ = true;
+        return Ok();
+    }
+
+private:
+    db::Connection& conn_;
+    bool open_ = false;
+};
 
 Status ReadPage(db::Connection& conn, const std::string& sql, const WhereClause& where,
                 std::vector<models::Fluxo>& items) {
@@ -103,19 +118,17 @@ WhereClause FluxoRepository::BuildWhereForReports(const FiltrosFluxo& filtros, c
     return BuildWhere(false, filtros, user);
 }
 
-Totais FluxoRepository::getSaldoAnterior(const FiltrosFluxo& filtros, const SessionUser& user) {
+Expected<Totais> FluxoRepository::getSaldoAnterior(const FiltrosFluxo& filtros, const SessionUser& user) {
     auto lease = holder_.Use();
-    auto conn = lease->Acquire();
-    if (!conn) return Totais{};
-    return SaldoAnteriorOn(**conn, filtros, user);
+    auto conn = TRY_WRAP("erro ao calcular saldo anterior", lease->Acquire());
+    return SaldoAnteriorOn(*conn, filtros, user);
 }
 
-double FluxoRepository::getSaldoAnteriorOffset(int64_t offset, const std::string& orderBy,
-                                               const FiltrosFluxo& filtros, const SessionUser& user) {
+Expected<double> FluxoRepository::getSaldoAnteriorOffset(int64_t offset, const std::string& orderBy,
+                                                         const FiltrosFluxo& filtros, const SessionUser& user) {
     auto lease = holder_.Use();
-    auto conn = lease->Acquire();
-    if (!conn) return 0;
-    return SaldoOffsetOn(**conn, offset, orderBy, filtros, user);
+    auto conn = TRY_WRAP("erro ao calcular saldo transportado", lease->Acquire());
+    return SaldoOffsetOn(*conn, offset, orderBy, filtros, user);
 }
 
 Expected<FluxoPage> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, const SessionUser& user) {
@@ -123,21 +136,26 @@ Expected<FluxoPage> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, cons
     auto pooled = lease->Acquire();
     if (!pooled) return Wrap("erro ao consultar fluxo", pooled.error());
     db::Connection& conn = **pooled;
+    // Totals, previous balance, carried balance and rows are four reads; one
+    // read transaction makes them see the same moment, so a save landing in
+    // between cannot make the page disagree with itself.
+    ReadSnapshot snapshot(conn);
+    TRY_WRAP("erro ao consultar fluxo", snapshot.Begin());
 
     const int64_t page = std::max<int64_t>(1, filtros.Pagina);
     const auto where = BuildWhere(false, filtros, user);
     FluxoPage out;
-    FillListingTotals(conn, where, page, out.Totais);
+    TRY(FillListingTotals(conn, where, page, out.Totais));
 
     double carried = 0;
     if (!filtros.PeriodoMovIni.empty()) {
-        out.SaldoAnterior = SaldoAnteriorOn(conn, filtros, user);
+        out.SaldoAnterior = TRY(SaldoAnteriorOn(conn, filtros, user));
         if (filtros.SaldoAnterior) carried = out.SaldoAnterior.Saldo;
     }
 
     const std::string orderBy = BuildOrderBy(filtros.SortCols);
     const int64_t offset = PageOffset(page);
-    out.Totais.SaldoInicial = carried + SaldoOffsetOn(conn, offset, orderBy, filtros, user);
+    out.Totais.SaldoInicial = carried + TRY(SaldoOffsetOn(conn, offset, orderBy, filtros, user));
     out.Totais.SaldoFinal = carried + out.Totais.Entradas - out.Totais.Saidas;
 
     out.QuerySQL = ListingSelectFrom() + where.WherePart() + " ORDER BY " + orderBy;

@@ -41,16 +41,16 @@ public:
                                         const models::SessionUser& user);
     static WhereClause BuildWhereForReports(const models::FiltrosFluxo& filtros, const models::SessionUser& user);
 
-    // The requested page (filtros.Pagina, below 1 read as 1) with its totals.
-    // Only a failed listing read is an error ("erro ao consultar fluxo: ..."
-    // or "erro scan fluxo: ...").
+    // The requested page (filtros.Pagina, below 1 read as 1) with its totals,
+    // all read from one snapshot. Any failed read, totals and balances
+    // included, is an error: a page never shows a balance it could not read.
     Expected<FluxoPage> GetFluxos(const models::FiltrosFluxo& filtros, const models::SessionUser& user);
-    // Totals of the live entries before filtros.PeriodoMovIni; zeros on failure.
-    models::Totais getSaldoAnterior(const models::FiltrosFluxo& filtros, const models::SessionUser& user);
+    // Totals of the live entries before filtros.PeriodoMovIni.
+    Expected<models::Totais> getSaldoAnterior(const models::FiltrosFluxo& filtros, const models::SessionUser& user);
     // Net amount of the first `offset` rows of the listing in `orderBy`
-    // (a text from BuildOrderBy only); 0 on failure.
-    double getSaldoAnteriorOffset(int64_t offset, const std::string& orderBy, const models::FiltrosFluxo& filtros,
-                                  const models::SessionUser& user);
+    // (a text from BuildOrderBy only).
+    Expected<double> getSaldoAnteriorOffset(int64_t offset, const std::string& orderBy,
+                                            const models::FiltrosFluxo& filtros, const models::SessionUser& user);
 
     // Inserts (CodigoFluxo <= 0, the new code written back) or updates. An
     // ordinary user can neither book into a reserved box nor change an entry
