@@ -16,6 +16,7 @@
 #include "internal/core/expected.h"
 #include "internal/db/holder.h"
 #include "internal/models/records.h"
+#include "internal/repository/backup_auto.h"
 
 namespace orlix::repository {
 
@@ -99,6 +100,16 @@ public:
 
     const std::string& DbPath() const { return dbPath_; }
 
+    // Automatic backups (see backup_auto.h). The settings live in
+    // configuracoes; a missing or unreadable one keeps its default.
+    AutoBackupSettings GetAutoBackupSettings();
+    Status SetAutoBackupSettings(const AutoBackupSettings& settings);
+    // One verified automatic copy into the configured folder, then rotation.
+    Expected<CreatedBackup> CreateAutomaticBackup();
+    // The name of the newest automatic copy in folder ("" when none); only
+    // verified copies ever get that name.
+    std::string LastAutomaticBackup(const std::string& folder);
+
     // Removes what a killed backup, upload, restore or rebuild left behind in
     // the data folder and the backup folders: each such file is as large as
     // the database and nothing else would ever remove it. Returns the paths
@@ -132,6 +143,8 @@ private:
     // what to tell the user when that failed too.
     Status ReturnToSafetyCopy(db::Holder::Exclusive& ex, const std::string& safetyPath);
     Status Fault(std::string_view step) const { return fault_ ? fault_(step) : Ok(); }
+
+    void RotateAutomaticBackups(const std::string& folder, const AutoBackupSettings& settings);
 
     Expected<std::vector<TableCopy>> CopyTablesInto(const std::string& scratch);
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "internal/i18n/format.h"
 #include "internal/i18n/i18n.h"
 #include "internal/repository/backup_files.h"
 #include "internal/repository/backup_repository.h"
@@ -40,6 +41,24 @@ void AddDiagnostics(tmpl::Map& data, const repository::DiagnosticsData& d) {
     data["DiagSize"] = d.SizeFormatted;
     data["LockFilesFound"] = ToValue(d.LockFiles);
     data["TableCounts"] = TableCounts(d.TableCounts);
+}
+
+// When the newest verified automatic copy in the folder was made, read from
+// its name, or why there is none.
+std::string AutoBackupStatus(repository::BackupRepository& repo, const std::string& folder, const std::string& lang) {
+    const auto settings = repo.GetAutoBackupSettings();
+    if (!settings.Ativo) return i18n::T(lang, "backup_auto_off");
+    const std::string last = repo.LastAutomaticBackup(folder);
+    if (last.empty()) return i18n::T(lang, "backup_auto_none");
+    // "2026_03_09_14_05_07..." -> "2026-03-09 14:05:07"
+    std::string when = last.substr(0, 19);
+    for (size_t i : {4u, 7u}) when[i] = '-';
+    when[10] = ' ';
+    for (size_t i : {13u, 16u}) when[i] = ':';
+    return i18n::T(lang, "backup_auto_last",
+                   {{"when", i18n::FormatDate(lang, when, true)},
+                    {"kept", std::to_string(settings.Diarios)},
+                    {"weekly", std::to_string(settings.Semanais)}});
 }
 
 void ForceTab(Request& req, const std::string& tab) {
@@ -85,6 +104,7 @@ void handleBackup(Server& s, Request& req, Response& res) {
     AddDiagnostics(data, repo.GetDiagnostics(lang));
     auto backups = repo.ListBackupsInFolder(folder, lang);
     data["Backups"] = ToValue(backups ? *backups : std::vector<models::BackupFile>{});
+    data["AutoBackupStatus"] = AutoBackupStatus(repo, folder, lang);
     data["MsgSuccess"] = tmpl::Value::SafeHtml(outcome.msgSuccess);
     data["MsgError"] = outcome.msgError;
     RenderPage(s, res, "backup.html", tmpl::Value::MakeMap(std::move(data)));

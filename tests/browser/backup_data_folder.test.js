@@ -16,8 +16,11 @@ module.exports = async function backupDataFolder(h) {
     const box = await addBox(page, t.orlix.url, 'Caixa Pasta');
     await addEntry(page, t.orlix.url, { codigocontas: box, historico: 'não pode sumir', valorentrada: '7,00' });
 
-    // Choose the data folder as the backup folder, typed as a user types it.
+    // A first start with no entry yet has nothing to copy automatically.
     await page.goto(t.url('/backup?modal=1&tab=backup'));
+    assert.match(await page.textContent('#backup-auto-status'), /Ainda não há backup automático verificado/);
+
+    // Choose the data folder as the backup folder, typed as a user types it.
     await page.click('#pasta_destino', { clickCount: 3 });
     await page.keyboard.press('Control+A');
     await page.keyboard.type(t.orlix.dataDir);
@@ -30,6 +33,7 @@ module.exports = async function backupDataFolder(h) {
     assert.equal(listed.length, 1, `only the backup just made: ${listed}`);
     assert.match(listed[0], /_orlix\.sqlite/);
     assert.ok(!listed.some((row) => /(^|\s)orlix\.sqlite/.test(row)), `live database listed: ${listed}`);
+    assert.match(await page.textContent('#backup-auto-status'), /Ainda não há backup automático verificado/);
     await h.screenshot(page, 'backup-data-folder');
 
     await page.evaluate(() => window.switchTab('restore'));

@@ -153,7 +153,7 @@ const std::vector<Group>& ExpectedGroups() {
             "backup_folder_will_create", "backup_folder_not_writable", "backup_error_source_not_found",
             "backup_error_execution", "backup_history_title", "backup_no_files", "backup_col_filename",
             "backup_col_datetime", "backup_col_size", "backup_download", "backup_delete_confirm",
-            "backup_deleted_success", "backup_delete_error", "backup_live_file_refused", "backup_use_default_folder",
+            "backup_deleted_success", "backup_delete_error", "backup_live_file_refused", "backup_auto_last", "backup_auto_none", "backup_auto_off", "backup_use_default_folder",
             "backup_current_db_size", "backup_btn_browse_folder", "backup_modal_picker_title",
             "backup_picker_select_this", "backup_picker_parent_dir", "backup_picker_create_folder",
             "backup_picker_folder_name_placeholder", "backup_picker_btn_create", "backup_picker_empty",
@@ -233,7 +233,7 @@ std::vector<Group> GroupsOf(const std::string& text) {
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
     const std::size_t expectedCounts[] = {27, 26, 4, 18, 8, 7, 17, 5, 13, 26, 5,
-                                          21, 22, 27, 24, 29, 66, 38, 23, 27, 37};
+                                          21, 22, 27, 24, 29, 66, 41, 23, 27, 37};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -241,7 +241,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 470u);  // the 463 of the key list, nav_contas, four outcome texts, the security texts and the live-file refusal
+    EXPECT_EQ(total, 473u);  // the 463 of the key list, nav_contas, four outcome texts, the security texts, the live-file refusal and three automatic-backup texts
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);
