@@ -84,7 +84,11 @@ Status UpdateFluxo(db::Database& db, const Fluxo& f, const SessionUser& user, co
         args.emplace_back(f.CodigoContas);
         args.emplace_back(f.CodigoContas);
     }
-    return db.Exec(sql, args);
+    return db.Transaction([&](db::Connection& conn) -> Status {
+        TRY(conn.Exec(sql, args));
+        if (conn.Changes() == 0) return Error(std::string(kErrFluxoNaoEncontrado));
+        return Ok();
+    });
 }
 
 // One stamped UPDATE of an entry the user may see; `set` is a trusted SQL

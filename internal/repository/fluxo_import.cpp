@@ -3,6 +3,7 @@
 #include <charconv>
 #include <unordered_set>
 
+#include "internal/models/money_limit.h"
 #include "internal/repository/fluxo_import_values.h"
 #include "internal/repository/fluxo_repository.h"
 
@@ -109,6 +110,22 @@ db::Arg ValueOf(const Target& t, const ImportRecord& record, KnownKeys& keys) {
     return import_values::Normalize(t.kind, cell);
 }
 
+// A money cell that reads as a number must be one the program can store:
+// "inf", "nan", "1e999" or an amount above the limit would break every total
+// it joins. Text that is no number at all is left to the column, as before.
+Status CheckMoney(const Target& t, const db::Arg& value, int64_t recordNumber) {
+    if (t.kind != ColumnKind::Money || !std::holds_alternative<std::string>(value)) return Ok();
+    const std::string& text = std::get<std::string>(value);
+    double number = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    bool whole = end == text.data() + text.size() && !text.empty();
+    bool refused = whole && (ec == std::errc::result_out_of_range || (ec == std::errc() && !models::IsStorableMoney(number)));
+    if (!refused) return Ok();
+    return Error("valor fora do limite no registro " + std::to_string(recordNumber) + ", coluna " +
+                 t.mapping.DbColName + ": \"" + text +
+                 "\" (valores precisam ser números finitos de até 10.000.000.000.000); nada foi importado");
+}
+
 Expected<std::vector<ColumnInfo>> ReadColumns(db::Connection& conn, const std::string& table) {
     std::vector<ColumnInfo> columns;
     // cid, name, type, notnull, dflt_value, pk
@@ -179,12 +196,14 @@ Expected<int64_t> ImportInTransaction(db::Connection& conn, const ImportJob& job
     bool keyMapped = false;
     for (const auto& t : targets) keyMapped = keyMapped || t.mapping.IsPK;
     db::Args args(targets.size());
-    int64_t written = 0;
+    int64_t written = 0, read = 0;
     auto write = [&](const ImportRecord& record) -> Status {
+        ++read;
         if (IsBlankRecord(record)) return Ok();
         bool keyAssigned = false;
         for (size_t i = 0; i < targets.size(); ++i) {
             args[i] = ValueOf(targets[i], record, keys);
+            TRY(CheckMoney(targets[i], args[i], read));
             keyAssigned = keyAssigned || (targets[i].mapping.IsPK && std::holds_alternative<std::nullptr_t>(args[i]));
         }
         Status inserted = insert->Bind(args);

@@ -26,6 +26,10 @@ struct FluxoPage {
     std::string QuerySQL;              // the listing statement, without LIMIT/OFFSET
 };
 
+// An update that changed no row: the entry is gone, or the user may not
+// change it (a box reserved to the administrator).
+inline constexpr std::string_view kErrFluxoNaoEncontrado = "lançamento não encontrado";
+
 // How an update treats the stored observation: the ledger's editor has no
 // observation field, and saving from it must not erase one already stored.
 enum class Observacao { Replace, KeepStored };

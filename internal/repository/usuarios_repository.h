@@ -17,6 +17,9 @@ namespace orlix::repository {
 inline constexpr std::string_view kErrUsuarioNaoEncontrado = "usuário não encontrado";
 inline constexpr std::string_view kErrSenhaAtualIncorreta = "a senha atual informada está incorreta";
 inline constexpr std::string_view kErrNovaSenhaCurta = "a nova senha deve ter no mínimo 4 caracteres";
+// The one shortest password, for new accounts, changed passwords and the
+// password change alike (the message above names it).
+inline constexpr size_t kMinPasswordLength = 4;
 
 class UsuariosRepository {
 public:
@@ -39,7 +42,8 @@ public:
     Expected<std::vector<std::string>> AdminsWithInitialPassword();
 
     // Inserts (ID <= 0) or updates. An empty password keeps the stored one on
-    // update and is refused on insert.
+    // update and is refused on insert; a shorter one than kMinPasswordLength
+    // is refused (kErrNovaSenhaCurta).
     Status SaveUsuario(const models::Usuario& user, const std::string& password);
     Status ChangePassword(int64_t id, const std::string& currentPassword, const std::string& newPassword);
     Status DeleteUsuario(int64_t id);

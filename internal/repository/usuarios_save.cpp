@@ -24,6 +24,7 @@ std::string LocalNow() {
 }  // namespace
 
 Status UsuariosRepository::SaveUsuario(const models::Usuario& u, const std::string& password) {
+    if (!password.empty() && password.size() < kMinPasswordLength) return Error(std::string(kErrNovaSenhaCurta));
     if (u.ID <= 0) {
         if (password.empty()) return Error("a senha é obrigatória para novos usuários");
         std::string hash = TRY(HashPassword(password));
@@ -48,7 +49,7 @@ Status UsuariosRepository::ChangePassword(int64_t id, const std::string& current
     auto found = TRY(detail::QueryOneUsuario(holder_, "id = ?", {id}));
     if (!found) return Error(std::string(kErrUsuarioNaoEncontrado));
     if (!CheckPassword(found->Senha, currentPassword)) return Error(std::string(kErrSenhaAtualIncorreta));
-    if (newPassword.size() < 4) return Error(std::string(kErrNovaSenhaCurta));
+    if (newPassword.size() < kMinPasswordLength) return Error(std::string(kErrNovaSenhaCurta));
     std::string hash = TRY(HashPassword(newPassword));
     auto lease = holder_.Use();
     return lease->Exec("UPDATE usuarios SET senha = ? WHERE id = ?", {hash, id});

@@ -71,6 +71,23 @@ struct Target {
     fs::path saved;  // empty when the copy cannot be saved
 };
 
+std::string PercentEncoded(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                     c == '.' || c == '-' || c == '_' || c == '~';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
 Target ChooseTarget(const std::string& dataDir, const std::string& fileName) {
     const fs::path saida = fs::path(dataDir) / "saida";
     std::error_code ec;
@@ -165,6 +182,9 @@ void exportRelatorioExcel(Server& s, Response& res, const Request& req, const st
     res.set_header("Content-Disposition",
                    "attachment; filename=\"" + fileTitle + "_" + LocalTime("%Y-%m-%d") + ".xlsx\"");
     res.set_header("Cache-Control", "no-cache, no-store, must-revalidate");
+    // Where the copy in "saida" went, for the page to tell the user (percent-
+    // encoded: a header carries no raw UTF-8 reliably).
+    if (saved) res.set_header("X-Orlix-Saved-Copy", PercentEncoded(target.saved.string()));
     SendFile(res, std::move(opened));
 }
 

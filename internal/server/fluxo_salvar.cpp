@@ -1,6 +1,8 @@
 #include "internal/repository/fluxo_repository.h"
 #include "internal/server/fluxo_handlers.h"
+#include "internal/server/fluxo_rules.h"
 #include "internal/server/ledger_form.h"
+#include "internal/server/ledger_outcome.h"
 #include "internal/server/ledger_redirect.h"
 #include "internal/server/render.h"
 
@@ -13,13 +15,24 @@ int64_t EntryCode(const Request& req) {
     return codigo != 0 ? codigo : IntOrZero(req.FormValue("codigofluxo_editar"));
 }
 
+// The language the amounts were typed in: the page's own (sent with the
+// form, so a language switched in another window meanwhile does not change
+// how "1.234" reads), else the user's.
+std::string TypedLanguage(const Request& req) {
+    std::string lang = req.FormValue("lang");
+    return lang == "pt" || lang == "en" || lang == "es" ? lang : req.user.Lang;
+}
+
+EntryText TextFromForm(const Request& req) {
+    return {TypedLanguage(req),           req.FormValue("valorentrada"),   req.FormValue("valorsaida"),
+            req.FormValue("datamovimento"), req.FormValue("dataocorrencia"), req.FormValue("historico")};
+}
+
 models::Fluxo EntryFromForm(const Request& req) {
     models::Fluxo f;
     f.CodigoFluxo = EntryCode(req);
     f.CodigoContas = IntOrZero(req.FormValue("codigocontas"));
     f.CodigoPlanoContas = IntOrZero(req.FormValue("codigoplanodecontas"));
-    f.ValorEntrada = ValorFromForm(req.FormValue("valorentrada"));
-    f.ValorSaida = ValorFromForm(req.FormValue("valorsaida"));
     f.Confirmacao = req.FormValue("confirmacao") == "1" || req.FormValue("baixado") == "1" ? 1 : 0;
     f.DataMovimento = req.FormValue("datamovimento");
     f.NumeroDocumento = req.FormValue("numerodocumento");
@@ -29,17 +42,31 @@ models::Fluxo EntryFromForm(const Request& req) {
     return f;
 }
 
+// The page the form came from, with the outcome added to its query.
+std::string WithOutcome(const Request& req, std::string_view code, int64_t saved = 0) {
+    std::string url = getRedirectURL(req);
+    url += url.find('?') == std::string::npos ? '?' : '&';
+    url += std::string(kFluxoOutcomeParam) + "=" + std::string(code);
+    if (saved > 0) url += "&" + std::string(kFluxoSavedParam) + "=" + std::to_string(saved);
+    return url;
+}
+
 }  // namespace
 
 void handleSalvarFluxo(Server& s, Request& req, Response& res) {
     if (!req.IsPost()) return Redirect(res, "/");
     models::Fluxo f = EntryFromForm(req);
+    if (auto refused = CheckEntry(TextFromForm(req), f)) return Redirect(res, WithOutcome(req, *refused));
     // The ledger's editor has no observation field: an update from it keeps
     // the observation already stored instead of erasing it.
     auto observacao = req.HasFormValue("observacao") ? repository::Observacao::Replace
                                                      : repository::Observacao::KeepStored;
-    (void)s.FluxoRepo->SaveFluxo(f, req.user, observacao);
-    Redirect(res, getRedirectURL(req));
+    auto saved = s.FluxoRepo->SaveFluxo(f, req.user, observacao);
+    if (!saved) {
+        bool gone = saved.error().message == repository::kErrFluxoNaoEncontrado;
+        return Redirect(res, WithOutcome(req, gone ? kFluxoNotFoundCode : kFluxoSaveFailedCode));
+    }
+    Redirect(res, WithOutcome(req, kFluxoSavedCode, f.CodigoFluxo));
 }
 
 }  // namespace orlix::server

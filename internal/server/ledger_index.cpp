@@ -9,10 +9,12 @@
 #include "internal/repository/usuarios_repository.h"
 #include "internal/server/import_switch.h"
 #include "internal/server/ledger_filters.h"
+#include "internal/server/ledger_form.h"
 #include "internal/server/ledger_outcome.h"
 #include "internal/server/page_value.h"
 #include "internal/server/render.h"
 #include "internal/server/users_password_outcome.h"
+#include "internal/server/users_save_outcome.h"
 
 namespace orlix::server {
 namespace {
@@ -67,6 +69,11 @@ void AddOutcomeMessages(const Request& req, tmpl::Map& data) {
     AddMessage(lang, PasswordMessageForCode(req.Query("senha_msg")), "MessageSenha", "MessageSenhaType", data);
     AddMessage(lang, PlanosMessageForCode(req.Query("planos_msg")), "MessagePlano", "MessagePlanoType", data);
     AddMessage(lang, ContasMessageForCode(req.Query("contas_msg")), "MessageContas", "MessageContasType", data);
+    AddMessage(lang, FluxoMessageForCode(req.Query(std::string(kFluxoOutcomeParam))), "MessageFluxo",
+               "MessageFluxoType", data);
+    AddMessage(lang, UsersMessageForCode(req.Query(std::string(kUsersOutcomeParam))), "MessageUsuarios",
+               "MessageUsuariosType", data);
+    data["FluxoSaved"] = Value(IntOrZero(req.Query(std::string(kFluxoSavedParam))));
 }
 
 // Administrators are asked, on every ledger page, to replace the initial

@@ -14,7 +14,8 @@ namespace orlix::server {
 // The query parameters that carry the outcome of a change made through one of
 // the page's windows. They are shown once and then dropped from the address
 // the page's forms send back as `redirect`.
-inline constexpr std::string_view kOutcomeParams[] = {"senha_msg", "contas_msg", "planos_msg", "import_success",
+inline constexpr std::string_view kOutcomeParams[] = {"senha_msg",      "contas_msg",   "planos_msg", "fluxo_msg",
+                                                      "fluxo_saved",    "usuarios_msg", "import_success",
                                                       "import_error"};
 
 // Everything index.html reads, for the request's user and query. The only

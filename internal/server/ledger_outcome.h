@@ -12,6 +12,14 @@ namespace orlix::server {
 inline constexpr std::string_view kContasOutcomeParam = "contas_msg";  // with modal_contas=1
 inline constexpr std::string_view kPlanosOutcomeParam = "planos_msg";  // with modal_planos=1
 
+// An entry save answers through fluxo_msg (with fluxo_saved=<code of the
+// entry> on success, so the page can scroll to the row and highlight it).
+inline constexpr std::string_view kFluxoOutcomeParam = "fluxo_msg";
+inline constexpr std::string_view kFluxoSavedParam = "fluxo_saved";
+inline constexpr std::string_view kFluxoSavedCode = "entry_saved";
+inline constexpr std::string_view kFluxoNotFoundCode = "entry_not_found";
+inline constexpr std::string_view kFluxoSaveFailedCode = "entry_save_failed";
+
 inline constexpr std::string_view kContaEmUsoCode = "account_cannot_delete_has_flow";
 inline constexpr std::string_view kPlanoEmUsoCode = "plan_cannot_delete_has_flow";
 
@@ -24,5 +32,6 @@ struct LedgerMessage {
 // planos_msg, or nullopt for anything that is not a known code.
 std::optional<LedgerMessage> ContasMessageForCode(std::string_view code);
 std::optional<LedgerMessage> PlanosMessageForCode(std::string_view code);
+std::optional<LedgerMessage> FluxoMessageForCode(std::string_view code);
 
 }  // namespace orlix::server

@@ -63,6 +63,10 @@ body{margin:0;background:#e2e8f0;font-family:'Inter',system-ui,-apple-system,'Se
 .action-bar .btn-print{background:#0284c7;border-color:#0284c7;color:#fff}
 .action-bar .btn-excel{background:#16a34a;border-color:#16a34a;color:#fff}
 .action-bar .btn-close{background:#fee2e2;border-color:#fecaca;color:#991b1b}
+.excel-note{margin-right:auto;align-self:center;color:#475569;font-size:12px;overflow-wrap:anywhere}
+.excel-note.done{color:#166534}
+.excel-note.failed{color:#991b1b}
+@media print{.excel-note{display:none}}
 .title-bar{display:flex;justify-content:space-between;align-items:flex-end;border-bottom:2px solid #0284c7;padding-bottom:10px;margin-bottom:12px}
 .title-bar h1{margin:0;font-size:20px;color:#0f172a}
 .title-bar .subtitle{color:#475569;margin-top:3px}
@@ -150,7 +154,7 @@ std::string reportHeaderHTML(const std::string& title, const std::string& lang, 
     h += "<style>";
     h += kStyle;
     h += "</style>\n</head>\n<body>\n<div class=\"page\">\n";
-    h += "<div class=\"action-bar\">\n";
+    h += "<div class=\"action-bar\">\n<span class=\"excel-note\" id=\"excel-note\" role=\"status\"></span>\n";
     h += "<button type=\"button\" class=\"btn-print\" onclick=\"window.print()\"><i class=\"fa-solid fa-print\"></i> " +
          Tx(lang, "btn_print") + "</button>\n";
     h += "<button type=\"button\" class=\"btn-excel\" onclick=\"exportarExcel()\"><i class=\"fa-solid "
@@ -172,8 +176,11 @@ std::string reportHeaderHTML(const std::string& title, const std::string& lang, 
 }
 
 std::string reportFooterHTML(const std::string& lang, const std::string& kind, const models::FiltrosFluxo& f) {
-    (void)lang;  // the foot's texts are fixed
-    std::string h = "</div>\n<script>\n";
+    std::string h = "</div>\n<script src=\"/static/download.js\"></script>\n<script>\n";
+    h += "var EXCEL_TEXT = {downloading: " + JsString(i18n::T(lang, "excel_downloading")) +
+         ", downloaded: " + JsString(i18n::T(lang, "excel_downloaded")) +
+         ", savedCopy: " + JsString(i18n::T(lang, "excel_saved_copy")) +
+         ", failed: " + JsString(i18n::T(lang, "excel_failed")) + "};\n";
     h += "var REPORT_QUERY = " + JsString(buildReportQueryString(kind, f)) + ";\n";
     h += "var REPORT_KIND = " + JsString(kind) + ";\n";
     h += R"JS(function fecharRelatorio() {
@@ -197,17 +204,18 @@ std::string reportFooterHTML(const std::string& lang, const std::string& kind, c
 }
 function exportarExcel() {
   var btn = document.querySelector('.btn-excel');
-  var original = btn ? btn.innerHTML : '';
-  if (btn) btn.innerHTML = '<i class="fa-solid fa-spinner fa-spin"></i> Abrindo Excel...';
-  var url = '/relatorio_financeiro?' + REPORT_QUERY + '&exportar_excel=1&abrir_excel=1';
-  fetch(url, {credentials: 'same-origin'}).then(function (r) {
-    if (!r.ok) throw new Error('HTTP ' + r.status);
-    if (btn) btn.innerHTML = '<i class="fa-solid fa-check"></i> Aberto no Excel!';
-    setTimeout(function () { if (btn) btn.innerHTML = original; }, 3500);
+  var note = document.getElementById('excel-note');
+  if (btn) btn.disabled = true;
+  note.className = 'excel-note';
+  note.textContent = EXCEL_TEXT.downloading;
+  var url = '/relatorio_financeiro?' + REPORT_QUERY + '&exportar_excel=1';
+  window.OrlixDownload.download(url).then(function (result) {
+    note.className = 'excel-note done';
+    note.textContent = window.OrlixDownload.told(result, EXCEL_TEXT);
   }).catch(function () {
-    if (btn) btn.innerHTML = original;
-    window.location.href = url;
-  });
+    note.className = 'excel-note failed';
+    note.textContent = EXCEL_TEXT.failed;
+  }).then(function () { if (btn) btn.disabled = false; });
 }
 function abrirAjuda() {
   try {

@@ -7,6 +7,7 @@
 #include "internal/server/page_value.h"
 #include "internal/server/render.h"
 #include "internal/server/users_password_outcome.h"
+#include "internal/server/users_save_outcome.h"
 
 namespace orlix::server {
 namespace {
@@ -44,6 +45,15 @@ PasswordOutcome ChangeOwnPassword(Server& s, const Request& req) {
     return PasswordOutcome::Failed;
 }
 
+// Refusals are told before anything is written, so the window can say why.
+std::string_view SaveUser(Server& s, const models::Usuario& u, const std::string& senha) {
+    if (u.Nome.empty() || u.Usuario.empty()) return kUserFieldsRequired;
+    if (u.ID <= 0 && senha.empty()) return kUserPasswordRequired;
+    if (!senha.empty() && senha.size() < repository::kMinPasswordLength) return kUserPasswordTooShort;
+    if (auto same = s.UsuariosRepo->GetUsuarioByUsername(u.Usuario); same && same->ID != u.ID) return kUserLoginTaken;
+    return s.UsuariosRepo->SaveUsuario(u, senha) ? kUserSaved : kUserSaveFailed;
+}
+
 }  // namespace
 
 void handleUsuarios(Server& s, Request& req, Response& res) {
@@ -61,7 +71,8 @@ void handleSalvarUsuario(Server& s, Request& req, Response& res) {
         u.Usuario = TrimSpace(req.FormValue("usuario"));
         u.Perfil = req.FormValue("perfil");
         u.Ativo = AtivoFromForm(req, u.ID);
-        (void)s.UsuariosRepo->SaveUsuario(u, req.FormValue("senha"));
+        std::string_view code = SaveUser(s, u, req.FormValue("senha"));
+        return Redirect(res, std::string(kUsersWindow) + "&" + std::string(kUsersOutcomeParam) + "=" + std::string(code));
     }
     Redirect(res, kUsersWindow);
 }

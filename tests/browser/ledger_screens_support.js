@@ -25,8 +25,8 @@ async function fillLedger(page, base) {
     await addEntry(page, base, {
       codigocontas: i % 2 ? banco : loja, codigoplanodecontas: lines[i % 4],
       datamovimento: `2027-03-${String((i % 27) + 1).padStart(2, '0')}`, numerodocumento: `NF-${1000 + i}`,
-      historico: `${histories[i % 5]} ${i + 1}`, valorentrada: entrada ? String(150 + i * 37.25) : '',
-      valorsaida: entrada ? '' : String(80 + i * 21.4), confirmacao: i % 3 === 0 ? '1' : '',
+      historico: `${histories[i % 5]} ${i + 1}`, valorentrada: entrada ? (150 + i * 37.25).toFixed(2) : '',
+      valorsaida: entrada ? '' : (80 + i * 21.4).toFixed(2), confirmacao: i % 3 === 0 ? '1' : '',
     });
   }
   await post(page, base, '/fluxo/excluir', { id: '10', redirect: '/' });

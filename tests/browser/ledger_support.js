@@ -53,11 +53,12 @@ async function addUser(page, base, nome, usuario, senha, perfil = 'usuario') {
   await post(page, base, '/usuarios/salvar', { id: '', nome, usuario, senha, perfil, ativo: '1' });
 }
 
-// An entry through the editor's route; `fields` overrides the defaults.
+// An entry through the editor's route; `fields` overrides the defaults
+// (an entry needs a history and exactly one amount).
 async function addEntry(page, base, fields) {
   await post(page, base, '/fluxo/salvar', {
     codigofluxo: '', codigocontas: '', codigoplanodecontas: '', datamovimento: '2027-03-01',
-    dataocorrencia: '', numerodocumento: '', historico: '', valorentrada: '', valorsaida: '',
+    dataocorrencia: '', numerodocumento: '', historico: 'Lançamento', valorentrada: '', valorsaida: '',
     gravar_movimento: '1', redirect: '/', ...fields,
   });
 }

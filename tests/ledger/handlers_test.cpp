@@ -35,7 +35,7 @@ TEST_F(Routes, SaveReadsTheEditorForm) {
     copy.Form("codigofluxo", "57").Form("gravar_copia", "1").Form("codigocontas", "1").Form("valorsaida", "12,5");
     copy.Form("valorentrada", "").Form("historico", "copiada").Form("datamovimento", "2024-05-10");
     copy.Form("redirect", "/?historico=x");
-    EXPECT_EQ(Call(server::handleSalvarFluxo, copy), "/?historico=x");
+    EXPECT_EQ(Call(server::handleSalvarFluxo, copy), "/?historico=x&fluxo_msg=entry_saved&fluxo_saved=58");
     EXPECT_EQ(Col("historico", 58), "copiada");
     EXPECT_EQ(Col("valorsaida", 58), "12.5");
     EXPECT_EQ(Col("valorentrada", 58), "0.0");
@@ -45,23 +45,61 @@ TEST_F(Routes, SaveReadsTheEditorForm) {
 
     FakeRequest edit;  // the page's editor: no observation field, code in codigofluxo_editar
     edit.Form("codigofluxo_editar", "57").Form("codigocontas", "1").Form("baixado", "1").Form("historico", "editada");
-    edit.Form("valorentrada", "1.234,56");
-    Call(server::handleSalvarFluxo, edit);
+    edit.Form("valorentrada", "1.234,56").Form("datamovimento", "2024-05-11").Form("lang", "pt");
+    EXPECT_EQ(Call(server::handleSalvarFluxo, edit), "/?fluxo_msg=entry_saved&fluxo_saved=57");
     EXPECT_EQ(Col("historico", 57), "editada");
     EXPECT_EQ(Col("confirmacao", 57), "1");
-    EXPECT_EQ(Col("valorentrada", 57), "0.0");
+    EXPECT_EQ(Col("valorentrada", 57), "1234.56");
     EXPECT_EQ(Col("observacao", 57), "importada");
 
     FakeRequest withObs;
-    withObs.Form("codigofluxo", "57").Form("codigocontas", "1").Form("observacao", "");
+    withObs.Form("codigofluxo", "57").Form("codigocontas", "1").Form("observacao", "").Form("historico", "h");
+    withObs.Form("valorsaida", "1,234.50").Form("lang", "en").Form("datamovimento", "2024-05-11");
     Call(server::handleSalvarFluxo, withObs);
     EXPECT_EQ(Col("observacao", 57), "");
+    EXPECT_EQ(Col("valorsaida", 57), "1234.5");
 
     FakeRequest get("GET");
     get.Query("codigofluxo", "57").Query("historico", "via GET").Query("redirect", "/?a=1");
     EXPECT_EQ(Call(server::handleSalvarFluxo, get), "/");
-    EXPECT_EQ(Col("historico", 57), "");
+    EXPECT_EQ(Col("historico", 57), "h");
     EXPECT_EQ(Int("SELECT COUNT(*) FROM fluxo"), 2);
+}
+
+// Every refusal names its rule and leaves the ledger as it was; the page
+// script applies the same rules before posting.
+TEST_F(Routes, SaveRefusesWhatTheEntryRulesRefuse) {
+    AddBox(1, "Caixa");
+    AddEntry(7, "2024-01-01 00:00:00", 1, 0);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> fields;
+        const char* code;
+    } cases[] = {
+        {"comma decimals on an English page", {{"lang", "en"}, {"valorentrada", "150,75"}}, "money_invalid"},
+        {"not a number", {{"valorentrada", "inf"}}, "money_invalid"},
+        {"above the limit", {{"valorentrada", "10.000.000.000.000,01"}}, "money_too_large"},
+        {"both amounts", {{"valorentrada", "1"}, {"valorsaida", "2"}}, "entry_one_value"},
+        {"no amount", {{"valorentrada", "0,00"}}, "entry_one_value"},
+        {"blank history", {{"historico", "   "}}, "entry_history_required"},
+        {"no movement date", {{"datamovimento", ""}}, "entry_date_invalid"},
+        {"year 1899", {{"datamovimento", "1899-12-31"}}, "entry_date_invalid"},
+        {"year 2101", {{"datamovimento", "2101-01-01"}}, "entry_date_invalid"},
+        {"31 April", {{"datamovimento", "2024-04-31"}}, "entry_date_invalid"},
+        {"29 February of a common year", {{"dataocorrencia", "2023-02-29"}}, "entry_date_invalid"},
+        {"an entry that is gone", {{"codigofluxo", "999"}}, "entry_not_found"},
+    };
+    const std::string snapshot = "SELECT COUNT(*) || group_concat(historico || valorentrada) FROM fluxo";
+    const std::string before = Text(snapshot);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRequest r;
+        r.Form("codigocontas", "1").Form("historico", "h").Form("valorentrada", "5").Form("datamovimento", "2024-02-29");
+        r.Form("redirect", "/?pagina=1");
+        for (const auto& [name, value] : c.fields) r.Set(name, value);
+        EXPECT_EQ(Call(server::handleSalvarFluxo, r), std::string("/?pagina=1&fluxo_msg=") + c.code);
+        EXPECT_EQ(Text(snapshot), before);
+    }
 }
 
 TEST_F(Routes, ConfirmDeleteAndRestoreTakeTheirCodeAndAction) {
@@ -114,10 +152,17 @@ TEST_F(Routes, EveryChangeRouteRespectsReservedBoxes) {
         const char* excluido;
     } cases[] = {
         {"save", server::handleSalvarFluxo,
-         [](FakeRequest& r) { r.Form("codigofluxo", "5").Form("codigocontas", "1").Form("historico", "tomada"); },
+         [](FakeRequest& r) {
+             r.Form("codigofluxo", "5").Form("codigocontas", "1").Form("historico", "tomada");
+             r.Form("valorentrada", "1").Form("datamovimento", "2024-01-02");
+         },
          "N"},
         {"save into the reserved box", server::handleSalvarFluxo,
-         [](FakeRequest& r) { r.Form("codigocontas", "2").Form("historico", "nova"); }, "N"},
+         [](FakeRequest& r) {
+             r.Form("codigocontas", "2").Form("historico", "nova").Form("valorentrada", "1").Form("datamovimento",
+                                                                                                 "2024-01-02");
+         },
+         "N"},
         {"confirm", server::handleConfirmarFluxo, [](FakeRequest& r) { r.Form("id", "5").Form("acao", "baixar"); },
          "N"},
         {"delete", server::handleExcluirFluxo, [](FakeRequest& r) { r.Form("id", "5"); }, "N"},

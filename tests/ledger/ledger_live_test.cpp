@@ -41,7 +41,8 @@ TEST_F(LedgerLive, SaveReturnsToTheFilteredPage) {
                            {"datamovimento", "2027-03-01"}, {"redirect", "/?historico=VIVO&pagina=1"}},
                           admin);
     EXPECT_EQ(a.status, 303);
-    EXPECT_EQ(a.location, "/?historico=VIVO&pagina=1");
+    int64_t saved = orlix.QueryInt("SELECT codigofluxo FROM fluxo WHERE historico = ?", "AO VIVO");
+    EXPECT_EQ(a.location, "/?historico=VIVO&pagina=1&fluxo_msg=entry_saved&fluxo_saved=" + std::to_string(saved));
     EXPECT_EQ(orlix.QueryText("SELECT CAST(valorentrada AS TEXT) FROM fluxo WHERE historico = ?", "AO VIVO"), "10.5");
 
     Answer offsite = orlix.Post("/fluxo/excluir", {{"id", "1"}, {"redirect", "/\t/evil.example"}}, admin);

@@ -24,6 +24,11 @@ public:
         req_.form.emplace(k, v);
         return *this;
     }
+    // Replaces every earlier value of the field.
+    FakeRequest& Set(const std::string& k, const std::string& v) {
+        req_.form.erase(k);
+        return Form(k, v);
+    }
     FakeRequest& Query(const std::string& k, const std::string& v) {
         req_.query.emplace(k, v);
         return *this;

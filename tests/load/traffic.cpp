@@ -163,9 +163,10 @@ void Traffic::RunConnection(int index) {
         }();
         const double ms = static_cast<double>(NowNs() - t0) / 1e6;
         KindResult& k = mine.kinds[static_cast<size_t>(kind)];
-        // A save is acknowledged by the redirect to the page it names; the
-        // session guard's redirect to the login page would not be one.
-        const bool good = r && r->status == expected && (kind != Kind::Save || r->get_header_value("Location") == "/");
+        // A save is acknowledged by the redirect to the page it names, with
+        // the saved notice; the session guard's redirect to the login page
+        // would not be one.
+        const bool good = r && r->status == expected && (kind != Kind::Save || r->get_header_value("Location").rfind("/?fluxo_msg=entry_saved&", 0) == 0);
         if (good) {
             k.latencyMs.push_back(ms);
         } else {
