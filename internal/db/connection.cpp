@@ -1,5 +1,7 @@
 #include "internal/db/connection.h"
 
+#include "internal/db/search_text.h"
+
 namespace orlix::db {
 
 Expected<std::unique_ptr<Connection>> Connection::Open(const std::string& path) {
@@ -17,6 +19,7 @@ Expected<std::unique_ptr<Connection>> Connection::Open(const std::string& path) 
     // another connection may hold for a moment.
     sqlite3_busy_timeout(raw, 10000);
     TRY(conn->ExecScript("PRAGMA busy_timeout = 10000; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"));
+    TRY(RegisterFold(raw));
     return conn;
 }
 

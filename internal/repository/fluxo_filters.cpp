@@ -1,5 +1,7 @@
 #include "internal/repository/fluxo_filters.h"
 
+#include "internal/db/search_text.h"
+
 #include <cstdio>
 
 namespace orlix::repository {
@@ -60,9 +62,8 @@ void AddDeletedState(Builder& b, bool saldoAnterior, const FiltrosFluxo& f, cons
 
 void AddTextSearch(Builder& b, std::string_view column, const std::string& text, bool notLike) {
     if (text.empty()) return;
-    std::string col(column);
-    std::string cond = notLike ? "(" + col + " NOT LIKE ? OR " + col + " IS NULL)" : col + " LIKE ?";
-    b.Add(std::move(cond), "%" + text + "%");
+    auto cond = db::ContainsText(column, text, notLike);
+    b.Add(std::move(cond.sql), std::move(cond.arg));
 }
 
 void AddSituation(Builder& b, const std::string& situacao) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "internal/db/search_text.h"
 #include "internal/repository/fluxo_filters.h"
 #include "internal/repository/programacao_repository.h"
 
@@ -83,6 +84,13 @@ public:
         Add(lead + shown + ")", lead + marks + ")");
     }
 
+    // A search condition with one "?", shown with its value in place.
+    void AddSearch(db::TextCondition cond) {
+        std::string display = cond.sql;
+        display.replace(display.find('?'), 1, Quoted(cond.arg));
+        Add(std::move(display), cond.sql);
+        out_.Args.emplace_back(std::move(cond.arg));
+    }
     void AddText(std::string_view column, std::string_view op, const std::string& value) {
         std::string lead = std::string(column) + " " + std::string(op) + " ";
         Add(lead + Quoted(value), lead + "?");
@@ -140,8 +148,8 @@ ItemSQL ProgramacaoRepository::MontarItemSQL(std::string_view dataInicial, std::
     if (auto codes = SplitCodes(item.PlanoDeContas); !codes.empty()) c.AddCodes("codigoplanodecontas", codes);
     if (auto codes = SplitCodes(item.Contas); !codes.empty()) c.AddCodes("codigocontas", codes);
     if (!item.Confirmacao.empty()) c.AddText("confirmacao", "=", item.Confirmacao);
-    if (!item.NumeroDocumento.empty()) c.AddText("numerodocumento", "=", item.NumeroDocumento);
-    if (!item.Historico.empty()) c.AddText("historico", "LIKE", "%" + item.Historico + "%");
+    if (!item.NumeroDocumento.empty()) c.AddSearch(db::EqualsText("numerodocumento", item.NumeroDocumento));
+    if (!item.Historico.empty()) c.AddSearch(db::ContainsText("historico", item.Historico));
 
     out.Display += ";";
     out.Executable += ";";

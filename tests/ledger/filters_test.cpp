@@ -50,12 +50,13 @@ TEST(Builder, ConditionsAndArgumentsFollowTheFixedOrder) {
          [](FiltrosFluxo& f) { f.SomenteExcluidos = f.MostrarExcluidos = true; }, {kDeleted}, {}},
         {"'Admin' is an ordinary profile", false, {1, "X", "x", "Admin", "pt"}, [](FiltrosFluxo&) {},
          {kLive, kReserved}, {}},
-        {"document and history, wildcards passed through", false, Admin(),
+        {"document and history folded, wildcards taken literally", false, Admin(),
          [](FiltrosFluxo& f) {
-             f.Documento = "10%_";
-             f.Historico = "luz";
+             f.Documento = "10%_\\";
+             f.Historico = "ELÉTRICA";
          },
-         {kLive, "f.numerodocumento LIKE ?", "f.historico LIKE ?"}, {"%10%_%", "%luz%"}},
+         {kLive, "fold(f.numerodocumento) LIKE ? ESCAPE '\\'", "fold(f.historico) LIKE ? ESCAPE '\\'"},
+         {"%10\\%\\_\\\\%", "%eletrica%"}},
         {"not-like searches keep NULLs", false, Admin(),
          [](FiltrosFluxo& f) {
              f.Documento = "NF";
@@ -63,11 +64,11 @@ TEST(Builder, ConditionsAndArgumentsFollowTheFixedOrder) {
              f.Historico = "x";
              f.HistoricoNotLike = true;
          },
-         {kLive, "(f.numerodocumento NOT LIKE ? OR f.numerodocumento IS NULL)",
-          "(f.historico NOT LIKE ? OR f.historico IS NULL)"},
-         {"%NF%", "%x%"}},
+         {kLive, "(fold(f.numerodocumento) NOT LIKE ? ESCAPE '\\' OR f.numerodocumento IS NULL)",
+          "(fold(f.historico) NOT LIKE ? ESCAPE '\\' OR f.historico IS NULL)"},
+         {"%nf%", "%x%"}},
         {"texts are not trimmed", false, Admin(), [](FiltrosFluxo& f) { f.Historico = " a "; },
-         {kLive, "f.historico LIKE ?"}, {"% a %"}},
+         {kLive, "fold(f.historico) LIKE ? ESCAPE '\\'"}, {"% a %"}},
         {"baixados", false, Admin(), [](FiltrosFluxo& f) { f.Situacao = "baixados"; }, {kLive, "f.confirmacao = 1"},
          {}},
         {"abertos", false, Admin(), [](FiltrosFluxo& f) { f.Situacao = "abertos"; },
@@ -112,7 +113,7 @@ TEST(Builder, ConditionsAndArgumentsFollowTheFixedOrder) {
              f.AtalhoMes = true;
          },
          {"(" + kLive + " OR (" + kDeleted + " AND (f.usuario = ? OR f.usuario = ?)))", kReserved,
-          "f.numerodocumento LIKE ?", "f.historico LIKE ?", "(f.confirmacao = 0 OR f.confirmacao IS NULL)",
+          "fold(f.numerodocumento) LIKE ? ESCAPE '\\'", "fold(f.historico) LIKE ? ESCAPE '\\'", "(f.confirmacao = 0 OR f.confirmacao IS NULL)",
           "f.datamovimento <= ?", "f.codigocontas IN (?)", "f.codigoplanodecontas IN (?)",
           "strftime('%Y-%m', f.datamovimento) = strftime('%Y-%m', 'now')"},
          {"ana", "Ana Lima", "%d%", "%h%", "2024-01-31 23:59:59", "2", "5"}},
@@ -138,7 +139,7 @@ TEST(Builder, ConditionsAndArgumentsFollowTheFixedOrder) {
              f.PeriodoMovIni = "2024-05-10";
              f.Caixas = {"7"};
          },
-         {kLive, kReserved, "f.historico LIKE ?", "f.confirmacao = 1", "f.datamovimento <= ?", "f.codigocontas IN (?)"},
+         {kLive, kReserved, "fold(f.historico) LIKE ? ESCAPE '\\'", "f.confirmacao = 1", "f.datamovimento <= ?", "f.codigocontas IN (?)"},
          {"%h%", "2024-05-09 23:59:59", "7"}},
         {"previous balance without a start date", true, Admin(), [](FiltrosFluxo&) {}, {kLive, "1 = 0"}, {}},
         {"previous balance with a day/month/year start", true, Admin(),

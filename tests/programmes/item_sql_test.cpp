@@ -184,12 +184,12 @@ TEST(MontarItemSQL, TextValuesQuotedWithQuotesDoubledInDisplayOnly) {
     ItemSQL sql = Build(item);
     EXPECT_EQ(Conditions(sql.Display), std::string("WHERE ") + kLive +
                                            "\n  AND confirmacao = '0'"
-                                           "\n  AND numerodocumento = 'NF''10'"
-                                           "\n  AND historico LIKE '%copo d''água%';");
+                                           "\n  AND fold(numerodocumento) = 'nf''10'"
+                                           "\n  AND fold(historico) LIKE '%copo d''agua%' ESCAPE '\\';");
     EXPECT_EQ(Conditions(sql.Executable), std::string("WHERE ") + kLive +
-                                              "\n  AND confirmacao = ?\n  AND numerodocumento = ?"
-                                              "\n  AND historico LIKE ?;");
-    EXPECT_EQ(ArgTexts(sql.Args), (std::vector<std::string>{"0", "NF'10", "%copo d'água%"}));
+                                              "\n  AND confirmacao = ?\n  AND fold(numerodocumento) = ?"
+                                              "\n  AND fold(historico) LIKE ? ESCAPE '\\';");
+    EXPECT_EQ(ArgTexts(sql.Args), (std::vector<std::string>{"0", "nf'10", "%copo d'agua%"}));
 }
 
 TEST(MontarItemSQL, RestrictionAddsTheReservedBoxRuleSecond) {
