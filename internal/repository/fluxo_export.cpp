@@ -43,13 +43,14 @@ Status FluxoCursor::Next(std::vector<models::Fluxo>& batch, size_t max) {
     return Ok();
 }
 
-Expected<std::unique_ptr<FluxoCursor>> FluxoRepository::OpenExportCursor(const models::SessionUser& user) {
+Expected<std::unique_ptr<FluxoCursor>> FluxoRepository::OpenExportCursor(const models::SessionUser& user,
+                                                                        const models::FiltrosFluxo& filtros) {
     auto lease = holder_.Use();
     auto conn = lease->Acquire();
     if (!conn) return Wrap("erro ao consultar fluxo", conn.error());
     std::unique_ptr<FluxoCursor> cursor(new FluxoCursor(std::move(lease), std::move(*conn)));
-    auto where = BuildWhere(false, models::FiltrosFluxo{}, user);
-    std::string sql = ListingSelectFrom() + where.WherePart() + " ORDER BY " + std::string(kDefaultOrder);
+    auto where = BuildWhere(false, filtros, user);
+    std::string sql = ListingSelectFrom() + where.WherePart() + " ORDER BY " + BuildOrderBy(filtros.SortCols);
     if (auto st = cursor->Start(sql, where.Bound()); !st) return Wrap("erro ao consultar fluxo", st.error());
     return cursor;
 }

@@ -77,9 +77,11 @@ public:
                                            const std::vector<std::string>& caixas,
                                            const std::vector<std::string>& planos, const models::SessionUser& user);
 
-    // Every live entry the user may see, in the default order, read from one
-    // read transaction while the cursor lives.
-    Expected<std::unique_ptr<FluxoCursor>> OpenExportCursor(const models::SessionUser& user);
+    // The entries the filter selects for the user (without paging), in the
+    // filter's order, read from one read transaction while the cursor lives.
+    // The default filter: every live entry the user may see.
+    Expected<std::unique_ptr<FluxoCursor>> OpenExportCursor(const models::SessionUser& user,
+                                                            const models::FiltrosFluxo& filtros = {});
 
     // The rows of a financial report over BuildWhereForReports(filtros, user),
     // with the first row already read; the error is the database's own text.

@@ -1,6 +1,8 @@
 #include <cstdio>
 
+#include "internal/i18n/i18n.h"
 #include "internal/server/export_csv.h"
+#include "internal/server/import_csv_columns.h"
 
 namespace orlix::server {
 namespace {
@@ -14,21 +16,53 @@ bool BeginsWithBlank(std::string_view s) {
     return c == 0xC2 && s.size() > 1 && (static_cast<unsigned char>(s[1]) == 0x85 || static_cast<unsigned char>(s[1]) == 0xA0);
 }
 
-std::string Money(double v) {
+std::string Money(double v, const CsvForm& form) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
+    std::string out = buf;
+    if (form.decimalComma)
+        for (char& c : out)
+            if (c == '.') c = ',';
+    return out;
 }
+
+// A stored date ("YYYY-MM-DD HH:MM:SS", its RFC 3339 form or a bare day) as
+// the form writes it; the time only with withTime and when there is one.
+// Anything else is written as it is.
+std::string Date(std::string_view text, bool withTime, const CsvForm& form) {
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::string(text);
+    std::string day = form.dayFirst ? std::string(text.substr(8, 2)) + "/" + std::string(text.substr(5, 2)) + "/" +
+                                          std::string(text.substr(0, 4))
+                                    : std::string(text.substr(0, 10));
+    if (withTime && text.size() >= 19 && (text[10] == ' ' || text[10] == 'T')) day += " " + std::string(text.substr(11, 8));
+    return day;
+}
+
+const char* Flag(bool on) { return on ? "1" : "0"; }
+
+bool Deleted(const std::string& excluido) { return excluido == "1" || excluido == "S"; }
 
 }  // namespace
 
-std::string_view CsvHeaderRecord() {
-    return "Caixa,Data Movimento,Documento,Historico,Conta,Entrada,Saida,Data Ocorrencia,Status,Usuario,"
-           "Data Cadastro,Data Atualizacao\n";
+CsvForm CsvFormFor(std::string_view lang) {
+    if (lang == "en") return {"en", ',', false, false};
+    return {lang == "es" ? "es" : "pt", ';', true, true};
 }
 
-void AppendCsvField(std::string& out, std::string_view field) {
-    bool quote = field.find_first_of(",\"\r\n") != std::string_view::npos || BeginsWithBlank(field);
+std::string CsvHeaderRecord(const CsvForm& form) {
+    std::string out = "\xEF\xBB\xBF";
+    bool first = true;
+    for (const auto& c : LedgerCsvColumns()) {
+        if (!first) out += form.separator;
+        first = false;
+        AppendCsvField(out, i18n::T(form.lang, c.key), form.separator);
+    }
+    return out + "\n";
+}
+
+void AppendCsvField(std::string& out, std::string_view field, char separator) {
+    const char special[] = {separator, '"', '\r', '\n', '\0'};
+    bool quote = field.find_first_of(special) != std::string_view::npos || BeginsWithBlank(field);
     if (!quote) {
         out += field;
         return;
@@ -41,24 +75,28 @@ void AppendCsvField(std::string& out, std::string_view field) {
     out += '"';
 }
 
-void AppendCsvRecord(std::string& out, const models::Fluxo& f) {
-    const std::string fields[] = {f.CaixaNome,
-                                  f.DataMovimento,
+void AppendCsvRecord(std::string& out, const models::Fluxo& f, const CsvForm& form) {
+    const std::string fields[] = {std::to_string(f.CodigoFluxo),
+                                  std::to_string(f.CodigoContas),
+                                  f.CaixaNome,
+                                  Date(f.DataMovimento, false, form),
                                   f.NumeroDocumento,
                                   f.Historico,
+                                  std::to_string(f.CodigoPlanoContas),
                                   f.Cont,
-                                  Money(f.ValorEntrada),
-                                  Money(f.ValorSaida),
-                                  f.DataOcorrencia,
-                                  std::to_string(f.Confirmacao),
+                                  Money(f.ValorEntrada, form),
+                                  Money(f.ValorSaida, form),
+                                  Date(f.DataOcorrencia, false, form),
+                                  Flag(f.Confirmacao == 1),
+                                  Flag(Deleted(f.Excluido)),
                                   f.Usuario,
-                                  f.DataCadastro,
-                                  f.DataAtualizacao};
+                                  Date(f.DataCadastro, true, form),
+                                  Date(f.DataAtualizacao, true, form)};
     bool first = true;
     for (const auto& field : fields) {
-        if (!first) out += ',';
+        if (!first) out += form.separator;
         first = false;
-        AppendCsvField(out, field);
+        AppendCsvField(out, field, form.separator);
     }
     out += '\n';
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "internal/server/import_csv.h"
+#include "internal/server/import_csv_columns.h"
 #include "internal/server/import_extract.h"
 
 namespace orlix::server {
@@ -48,8 +49,11 @@ Expected<LegacyTable> ScanCsv(const std::string& path) {
         auto more = reader.Next(fields);
         if (!more) return CsvFailure(reader, more.error());
         if (!*more) break;
-        if (first) table.header = fields;
-        else ++table.recordCount;
+        if (first) {
+            for (const auto& field : fields) table.header.push_back(ColumnForCsvHeader(field));
+        } else {
+            ++table.recordCount;
+        }
         first = false;
     }
     if (first) return Error("o arquivo CSV está vazio");

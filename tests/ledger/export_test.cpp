@@ -2,15 +2,24 @@
 // would drive it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "internal/repository/fluxo_repository.h"
 #include "internal/server/export_csv.h"
+#include "internal/server/import_source.h"
 #include "tests/ledger/server_fixture.h"
 
 namespace orlix::ledgertest {
 namespace {
 
 const std::string kHeader =
-    "Caixa,Data Movimento,Documento,Historico,Conta,Entrada,Saida,Data Ocorrencia,Status,Usuario,Data Cadastro,"
-    "Data Atualizacao\n";
+    "\xEF\xBB\xBF"
+    "Código;Código do Caixa;Caixa;Data Movimento;Documento;Histórico;Código da Conta;Conta;Entrada;Saída;"
+    "Data Ocorrência;Baixado;Excluído;Usuário;Data Cadastro;Data Atualização\n";
+const std::string kEnglishHeader =
+    "\xEF\xBB\xBF"
+    "Code,Cash Box Code,Cash Box,Movement Date,Document,History,Account Code,Account,Entry,Exit,Due Date,Cleared,"
+    "Deleted,User,Created At,Updated At\n";
 
 struct Download {
     int status = 0;
@@ -22,8 +31,9 @@ struct Download {
 
 class Export : public LedgerServer {
 protected:
-    Download Get(const models::SessionUser& user) {
+    Download Get(const models::SessionUser& user, std::vector<std::pair<std::string, std::string>> query = {}) {
         FakeRequest r("GET", user);
+        for (const auto& [k, v] : query) r.Query(k, v);
         httplib::Response res;
         server::handleExportCSV(*server_, *r, res);
         Download d;
@@ -65,18 +75,73 @@ TEST_F(Export, EmptyLedgerGivesTheHeaderOnly) {
     EXPECT_EQ(d.body, kHeader);
 }
 
-TEST_F(Export, RecordsAreQuotedAndFormattedLikeTheListing) {
-    AddBox(1, "Caixa, Central");
+TEST_F(Export, EachLanguageWritesTheFormItsSpreadsheetsRead) {
+    AddBox(1, "Caixa; Central");
     AddLine(4, "Luz", "LZ");
     AddEntry(1, "2024-03-01 00:00:00", 0, 1234.5, 1, 4, "N", "Conta \"luz\", março");
-    Exec("UPDATE fluxo SET numerodocumento = ' NF 1', confirmacao = 1, dataatualizacao = NULL WHERE codigofluxo = 1");
-    AddEntry(2, "2024-03-02 00:00:00", 10, 0, 1, 4, "1", "apagada");
+    Exec("UPDATE fluxo SET numerodocumento = ' NF 1', confirmacao = 1, dataatualizacao = '2024-03-05 14:30:00' "
+         "WHERE codigofluxo = 1");
     auto en = Get({1, "Admin", "admin", "admin", "en"});
     EXPECT_TRUE(en.finished);
-    EXPECT_EQ(en.body, kHeader +
-                           "\"Caixa, Central\",2024-03-01T00:00:00Z,\" NF 1\",\"Conta \"\"luz\"\", março\",LZ,0.00,"
-                           "1234.50,2024-03-01T00:00:00Z,1,admin,2024-03-01T00:00:00Z,\n");
-    EXPECT_EQ(Get(Admin()).body, en.body);  // the language changes nothing
+    EXPECT_EQ(en.body, kEnglishHeader +
+                           "1,1,Caixa; Central,2024-03-01,\" NF 1\",\"Conta \"\"luz\"\", março\",4,LZ,0.00,1234.50,"
+                           "2024-03-01,1,0,admin,2024-03-01 00:00:00,2024-03-05 14:30:00\n");
+    auto pt = Get(Admin());
+    EXPECT_EQ(pt.body, kHeader +
+                           "1;1;\"Caixa; Central\";01/03/2024;\" NF 1\";Conta \"luz\", março;4;LZ;0,00;1234,50;"
+                           "01/03/2024;1;0;admin;01/03/2024 00:00:00;05/03/2024 14:30:00\n");
+    auto es = Get({1, "Admin", "admin", "admin", "es"});
+    EXPECT_EQ(es.body.substr(es.body.find('\n')), pt.body.substr(pt.body.find('\n')));  // Spanish: the same form
+    EXPECT_EQ(es.body.rfind("\xEF\xBB\xBF" "Código;Código de Caja;Caja;Fecha Movimiento", 0), 0u);
+}
+
+// What the grid shows is what the file holds: the filter's entries, in its order.
+TEST_F(Export, TheCurrentFilterAndOrderAreExported) {
+    AddBox(1, "Caixa");
+    AddEntry(1, "2024-03-01 00:00:00", 10, 0, 1, 1, "N", "Venda ELÉTRICA");
+    AddEntry(2, "2024-03-02 00:00:00", 20, 0, 1, 1, "N", "venda eletrica");
+    AddEntry(3, "2024-03-03 00:00:00", 30, 0, 1, 1, "N", "Aluguel");
+    AddEntry(4, "2024-03-04 00:00:00", 40, 0, 1, 1, "1", "eletrica apagada");
+    auto d = Get({1, "Admin", "admin", "admin", "en"}, {{"historico", "elétrica"}, {"sort_cols", "f.valorentrada_DESC"}});
+    EXPECT_EQ(Lines(d.body), 3u);
+    EXPECT_LT(d.body.find("\n2,"), d.body.find("\n1,"));
+    EXPECT_EQ(d.body.find("Aluguel"), std::string::npos);
+    EXPECT_EQ(d.body.find("apagada"), std::string::npos);
+    auto withDeleted = Get({1, "Admin", "admin", "admin", "en"}, {{"historico", "eletrica"}, {"mostrar_excluidos", "1"}});
+    EXPECT_EQ(Lines(withDeleted.body), 4u);
+    EXPECT_NE(withDeleted.body.find("eletrica apagada,1,0.00,"), std::string::npos) << withDeleted.body;
+}
+
+// Every form the export writes reads back through the CSV import into the
+// same entries.
+TEST_F(Export, EveryFormReadsBackThroughTheImport) {
+    AddBox(1, "Caixa");
+    AddLine(4, "Luz", "LZ");
+    AddEntry(1, "2024-03-01 00:00:00", 0, 1234.5, 1, 4, "N", "Conta \"luz\"; março, ELÉTRICA");
+    AddEntry(2, "2027-12-31 00:00:00", 0.01, 0, 1, 0, "1", "apagada\nem duas linhas");
+    Exec("UPDATE fluxo SET confirmacao = 1, numerodocumento = 'NF 9', dataatualizacao = '2024-03-05 14:30:00' "
+         "WHERE codigofluxo = 1");
+    const std::string snapshot =
+        "SELECT group_concat(codigofluxo || '|' || codigocontas || '|' || substr(datamovimento, 1, 10) || '|' || "
+        "numerodocumento || '|' || historico || '|' || codigoplanodecontas || '|' || printf('%.2f', valorentrada) || "
+        "'|' || printf('%.2f', valorsaida) || '|' || substr(dataocorrencia, 1, 10) || '|' || confirmacao || '|' || "
+        "(excluido IN ('1', 'S', 1)) || '|' || usuario || '|' || datacadastro || '|' || dataatualizacao, ' # ') "
+        "FROM (SELECT * FROM fluxo ORDER BY codigofluxo)";
+    const std::string before = Text(snapshot);
+    for (const char* lang : {"pt", "en", "es"}) {
+        SCOPED_TRACE(lang);
+        auto d = Get({1, "Admin", "admin", "admin", lang}, {{"mostrar_excluidos", "1"}});
+        ASSERT_TRUE(d.finished);
+        const std::string path = dir_.path().string() + "/export-" + lang + ".csv";
+        std::ofstream(path, std::ios::binary) << d.body;
+        auto table = server::OpenLegacyTable(path, "fluxo");
+        ASSERT_TRUE(table) << table.error().message;
+        Exec("DELETE FROM fluxo");
+        auto written = server_->FluxoRepo->ImportTableStream("fluxo", table->header, table->records(), true);
+        ASSERT_TRUE(written) << written.error().message;
+        EXPECT_EQ(*written, 2);
+        EXPECT_EQ(Text(snapshot), before);
+    }
 }
 
 TEST_F(Export, EveryVisibleLiveEntryIsExported) {
@@ -90,7 +155,7 @@ TEST_F(Export, EveryVisibleLiveEntryIsExported) {
     EXPECT_GE(admin.chunks, 3);  // streamed in batches, not built whole
     auto ordinary = Get(Ordinary());
     EXPECT_EQ(Lines(ordinary.body), 1 + 1150u - 115u);
-    EXPECT_EQ(ordinary.body.find("\nReservado,"), std::string::npos);
+    EXPECT_EQ(ordinary.body.find(";Reservado;"), std::string::npos);
 }
 
 TEST_F(Export, HundredAndFiftyEntriesGiveHundredAndFiftyRecords) {

@@ -11,9 +11,11 @@ namespace {
 
 size_t Lines(const std::string& body) { return std::count(body.begin(), body.end(), '\n'); }
 
+// The Portuguese header, after the UTF-8 byte-order mark.
 const char* const kHeader =
-    "Caixa,Data Movimento,Documento,Historico,Conta,Entrada,Saida,Data Ocorrencia,Status,Usuario,Data Cadastro,"
-    "Data Atualizacao\n";
+    "\xEF\xBB\xBF"
+    "Código;Código do Caixa;Caixa;Data Movimento;Documento;Histórico;Código da Conta;Conta;Entrada;Saída;"
+    "Data Ocorrência;Baixado;Excluído;Usuário;Data Cadastro;Data Atualização\n";
 
 class LedgerLive : public ::testing::Test {
 protected:
