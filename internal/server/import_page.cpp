@@ -13,6 +13,7 @@
 
 #include "internal/repository/backup_files.h"
 #include "internal/repository/fluxo_repository.h"
+#include "internal/server/import_codes.h"
 #include "internal/server/import_extract.h"
 #include "internal/server/import_runner.h"
 #include "internal/server/import_source.h"
@@ -26,6 +27,7 @@ struct ImportAnswer {
     bool ok = false;
     std::string message;  // the error, or the success text
     int64_t read = 0, inserted = 0;
+    UnmatchedCodes unmatched;  // codes to confirm before importing
 };
 
 ImportAnswer Failure(std::string message) { return {false, std::move(message)}; }
@@ -54,6 +56,8 @@ void Answer(Response& res, bool ajax, const ImportAnswer& a) {
                                                 {"read_count", a.read},
                                                 {"inserted_count", a.inserted}}
                                : nlohmann::json{{"success", false}, {"error", a.message}};
+    if (!a.unmatched.empty())
+        body["unmatched_codes"] = {{"caixas", a.unmatched.caixas}, {"planos", a.unmatched.planos}};
     res.status = a.ok ? 200 : 400;
     res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                     "application/json; charset=utf-8");
@@ -191,7 +195,20 @@ ImportAnswer Import(Server& s, Request& req) {
         if (auto failure = upload.Save(s.DataDir, *sent, ext); !failure.empty()) return Failure(failure);
         file = upload.path();
     }
-    return ImportTables(s, file, TablesToImport(tableName, file), replace);
+    auto tables = TablesToImport(tableName, file);
+    // Entries whose box or line codes name nothing are imported only once
+    // the user has seen the list and confirmed.
+    if (req.FormValue("codes_confirmed") != "1") {
+        auto unmatched = FindUnmatchedCodes(s, file, tables, replace);
+        if (unmatched && !unmatched->empty()) {
+            ImportAnswer a = Failure(fmt::format("Códigos sem correspondência na base: caixas [{}], plano de contas [{}]. "
+                                                 "Nada foi importado; confirme para importar mesmo assim.",
+                                                 fmt::join(unmatched->caixas, ", "), fmt::join(unmatched->planos, ", ")));
+            a.unmatched = std::move(*unmatched);
+            return a;
+        }
+    }
+    return ImportTables(s, file, tables, replace);
 }
 
 }  // namespace

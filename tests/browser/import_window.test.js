@@ -26,6 +26,11 @@ module.exports = async function importWindow(h) {
     await page.selectOption('#import-table', 'todas');
     await page.click('#import-submit');
 
+    // The file's entries use codes this fresh database does not have: the
+    // window lists them and imports only once told to.
+    await page.waitForSelector('#import-codes-confirm', { timeout: 60000 });
+    assert.match(await page.textContent('#import-status'), /códigos que não existem/);
+    await page.click('#import-codes-confirm');
     await page.waitForSelector('#import-status .message.success', { timeout: 60000 });
     const text = await page.textContent('#import-status');
     assert.match(text, /fluxo: 60 lidos\/60 inseridos/);

@@ -186,7 +186,8 @@ protected:
         return {{"file", content, name, "text/csv"},
                 {"use_existing", "0", "", ""},
                 {"replace_all", "1", "", ""},
-                {"table_name", table, "", ""}};
+                {"table_name", table, "", ""},
+                {"codes_confirmed", "1", "", ""}};
     }
 
     // The import window needs the legacy file next to the program.

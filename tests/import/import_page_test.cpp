@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "internal/db/init.h"
+#include "internal/repository/contas_repository.h"
 #include "internal/repository/fluxo_repository.h"
 #include "internal/server/import_page.h"
 #include "tests/import/legacy_fixtures.h"
@@ -63,6 +64,7 @@ protected:
         ASSERT_TRUE(db) << db.error().message;
         s_.Holder = std::make_unique<db::Holder>(*db);
         s_.FluxoRepo = std::make_unique<repository::FluxoRepository>(*s_.Holder);
+        s_.ContasRepo = std::make_unique<repository::ContasRepository>(*s_.Holder);
         s_.DataDir = dir_.path().string();
         s_.DbPath = dir_.File("orlix.sqlite");
     }
@@ -132,7 +134,7 @@ protected:
 
 Post CsvUpload(const std::string& content, const std::string& table = "todas", const std::string& replace = "1") {
     Post p;
-    p.fields = {{"use_existing", "0"}, {"replace_all", replace}, {"table_name", table}};
+    p.fields = {{"use_existing", "0"}, {"replace_all", replace}, {"table_name", table}, {"codes_confirmed", "1"}};
     p.fileName = "exportacao.csv";
     p.fileContent = content;
     return p;
@@ -236,6 +238,27 @@ TEST_F(ImportPage, CsvWithAByteOrderMarkKeepsItsFirstColumn) {
     ASSERT_TRUE(out.success) << out.message;
     EXPECT_EQ(out.inserted, 60);
     EXPECT_EQ(Count("fluxo WHERE codigocontas IS NULL OR codigocontas = 0"), 0);
+}
+
+// Entries whose box or line codes name nothing are not imported until the
+// user confirms, and the answer lists the codes.
+TEST_F(ImportPage, UnmatchedCodesAreListedBeforeAnythingIsImported) {
+    Post p = CsvUpload("codigocontas;codigoplanodecontas;historico;valorentrada\n"
+                       "5858;1;conhecido;1\n77;1;caixa nova;2\n77;99;os dois;3\n0;;sem codigos;4\n",
+                       "fluxo", "0");
+    p.fields.erase("codes_confirmed");  // not confirmed yet
+    int64_t before = Count("fluxo");
+    Response res = Send(p, true);
+    EXPECT_EQ(res.status, 400);
+    auto body = nlohmann::json::parse(res.body);
+    EXPECT_EQ(body["unmatched_codes"]["caixas"], nlohmann::json::array({"77"}));
+    EXPECT_EQ(body["unmatched_codes"]["planos"], nlohmann::json::array({"99"}));
+    EXPECT_EQ(Count("fluxo"), before);
+
+    p.fields["codes_confirmed"] = "1";
+    Outcome confirmed = Run(p);
+    ASSERT_TRUE(confirmed.success) << confirmed.message;
+    EXPECT_GT(Count("fluxo"), before);
 }
 
 TEST_F(ImportPage, ReplaceFlagAndHeaderOnlyFile) {

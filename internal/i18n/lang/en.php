@@ -140,6 +140,8 @@ return [
     'balance_with_previous' => 'Balance with previous',
     'totals_without_deleted' => 'Deleted entries are listed but not counted in the totals.',
     'no_data_period' => 'No entries in the chosen period.',
+    'import_unmatched_codes' => 'Some entries use codes that do not exist in the database. They would have no cash box or no account. Nothing was imported yet.',
+    'import_anyway' => 'Import anyway',
     'no_deleted_found_user' => 'No entries deleted by you were found.',
     'no_deleted_found_all' => 'No deleted entries were found.',
 

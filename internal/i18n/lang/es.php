@@ -140,6 +140,8 @@ return [
     'balance_with_previous' => 'Saldo con el anterior',
     'totals_without_deleted' => 'Los eliminados aparecen en la lista pero no entran en los totales.',
     'no_data_period' => 'Sin movimientos en el período elegido.',
+    'import_unmatched_codes' => 'Algunos movimientos usan códigos que no existen en la base. Quedarían sin caja o sin cuenta. Aún no se importó nada.',
+    'import_anyway' => 'Importar de todos modos',
     'no_deleted_found_user' => 'No se encontraron movimientos eliminados por usted.',
     'no_deleted_found_all' => 'No se encontraron movimientos eliminados.',
 

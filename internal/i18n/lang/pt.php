@@ -140,6 +140,8 @@ return [
     'balance_with_previous' => 'Saldo com o anterior',
     'totals_without_deleted' => 'Excluídos aparecem na lista mas não entram nos totais.',
     'no_data_period' => 'Sem lançamentos no período escolhido.',
+    'import_unmatched_codes' => 'Alguns lançamentos usam códigos que não existem na base. Eles ficariam sem caixa ou sem conta. Nada foi importado ainda.',
+    'import_anyway' => 'Importar mesmo assim',
     'no_deleted_found_user' => 'Nenhum lançamento excluído por você foi encontrado.',
     'no_deleted_found_all' => 'Nenhum lançamento excluído foi encontrado.',
 
