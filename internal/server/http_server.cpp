@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "internal/core/log.h"
+#include "internal/server/http_server_encoding.h"
 #include "internal/server/request_body.h"
 #include "internal/server/session.h"
 #include "internal/server/session_cookie.h"
@@ -34,7 +35,13 @@ Request MakeRequest(const httplib::Request& raw) {
     // The file routes answer byte ranges themselves. Left in place, the
     // library would also cut every other answer (pages, error texts) to the
     // requested range; the request object is the library's own non-const one.
-    const_cast<httplib::Request&>(raw).ranges.clear();
+    auto& own = const_cast<httplib::Request&>(raw);
+    own.ranges.clear();
+    // The library picks the answer's compression from this header when it
+    // writes the answer; see http_server_encoding.h for why it is narrowed here.
+    std::string encoding = AcceptedEncoding(raw.remote_addr, raw.get_header_value("Accept-Encoding"));
+    own.headers.erase("Accept-Encoding");
+    if (!encoding.empty()) own.headers.emplace("Accept-Encoding", encoding);
     Request req(raw);
     req.method = raw.method;
     req.path = raw.path;

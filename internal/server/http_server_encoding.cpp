@@ -1,4 +1,4 @@
-#include "internal/server/http_encoding.h"
+#include "internal/server/http_server_encoding.h"
 
 namespace orlix::server {
 
