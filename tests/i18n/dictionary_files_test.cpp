@@ -194,6 +194,21 @@ const std::vector<Group>& ExpectedGroups() {
             "cleanup_summary_backup", "cleanup_btn_goto_flow", "cleanup_btn_goto_dashboard",
             "cleanup_btn_back", "cleanup_demo_success", "cleanup_clean_success",
         }},
+        {22, "Everyday use: typed amounts and dates, outcomes of saves, export, import and ledger states", {
+            "money_invalid", "money_too_large", "entry_one_value", "entry_history_required",
+            "entry_date_invalid", "entry_box_required", "entry_saved", "entry_not_found", "entry_save_failed",
+            "date_placeholder", "date_pick", "user_saved", "user_fields_required", "user_password_required",
+            "user_password_too_short", "user_login_taken", "user_save_failed", "user_new_password_hint",
+            "user_demote_self_confirm", "excel_report_choice", "excel_downloading", "excel_downloaded",
+            "excel_saved_copy", "excel_failed", "quit_confirm", "import_replace_warning",
+            "import_replace_type", "import_replace_word", "import_replace_type_first", "csv_col_code",
+            "csv_col_box_code", "csv_col_box", "csv_col_movement_date", "csv_col_document", "csv_col_history",
+            "csv_col_line_code", "csv_col_line", "csv_col_entry", "csv_col_exit", "csv_col_due_date",
+            "csv_col_cleared", "csv_col_deleted", "csv_col_user", "csv_col_created", "csv_col_updated",
+            "clear_filters", "empty_hidden_by", "empty_ledger_invite", "date_range_inverted",
+            "editor_discard_confirm", "net_balance_hint", "balance_with_previous", "totals_without_deleted",
+            "no_data_period", "import_unmatched_codes", "import_anyway",
+        }},
     };
     return groups;
 }
@@ -233,7 +248,7 @@ std::vector<Group> GroupsOf(const std::string& text) {
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
     const std::size_t expectedCounts[] = {27, 26, 4, 18, 8, 7, 17, 5, 13, 26, 5,
-                                          21, 22, 27, 24, 29, 66, 41, 23, 27, 37};
+                                          21, 22, 27, 24, 29, 66, 41, 23, 27, 37, 56};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -241,7 +256,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 473u);  // the 463 of the key list, nav_contas, four outcome texts, the security texts, the live-file refusal and three automatic-backup texts
+    EXPECT_EQ(total, 529u);  // the 463 of the key list, nav_contas, four outcome texts, the security texts, the live-file refusal, three automatic-backup texts and everyday use
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);

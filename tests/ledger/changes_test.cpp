@@ -99,8 +99,10 @@ TEST_F(Changes, UpdateLeavesCreationColumnsAndCanKeepTheObservation) {
     ASSERT_TRUE(fluxo_->SaveFluxo(f, Admin(), repository::Observacao::Replace));
     EXPECT_EQ(Col("observacao", 5), "");
 
-    f.CodigoFluxo = 999;  // no such entry: nothing happens, no error
-    EXPECT_TRUE(fluxo_->SaveFluxo(f, Admin()));
+    f.CodigoFluxo = 999;  // no such entry: nothing is written, and the caller is told
+    auto gone = fluxo_->SaveFluxo(f, Admin());
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().message, repository::kErrFluxoNaoEncontrado);
     EXPECT_EQ(Int("SELECT COUNT(*) FROM fluxo"), 1);
 }
 

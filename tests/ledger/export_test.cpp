@@ -88,7 +88,7 @@ TEST_F(Export, EachLanguageWritesTheFormItsSpreadsheetsRead) {
                            "2024-03-01,1,0,admin,2024-03-01 00:00:00,2024-03-05 14:30:00\n");
     auto pt = Get(Admin());
     EXPECT_EQ(pt.body, kHeader +
-                           "1;1;\"Caixa; Central\";01/03/2024;\" NF 1\";Conta \"luz\", março;4;LZ;0,00;1234,50;"
+                           "1;1;\"Caixa; Central\";01/03/2024;\" NF 1\";\"Conta \"\"luz\"\", março\";4;LZ;0,00;1234,50;"
                            "01/03/2024;1;0;admin;01/03/2024 00:00:00;05/03/2024 14:30:00\n");
     auto es = Get({1, "Admin", "admin", "admin", "es"});
     EXPECT_EQ(es.body.substr(es.body.find('\n')), pt.body.substr(pt.body.find('\n')));  // Spanish: the same form
@@ -109,7 +109,8 @@ TEST_F(Export, TheCurrentFilterAndOrderAreExported) {
     EXPECT_EQ(d.body.find("apagada"), std::string::npos);
     auto withDeleted = Get({1, "Admin", "admin", "admin", "en"}, {{"historico", "eletrica"}, {"mostrar_excluidos", "1"}});
     EXPECT_EQ(Lines(withDeleted.body), 4u);
-    EXPECT_NE(withDeleted.body.find("eletrica apagada,1,0.00,"), std::string::npos) << withDeleted.body;
+    EXPECT_NE(withDeleted.body.find(",eletrica apagada,1,,40.00,0.00,2024-03-04,0,1,admin,"), std::string::npos)
+        << withDeleted.body;
 }
 
 // Every form the export writes reads back through the CSV import into the

@@ -317,10 +317,10 @@ TEST_F(ItemSums, CodesConfirmationDocumentAndHistory) {
         {"boxes", With(&ProgramacaoItem::Contas, "2"), 100},
         {"confirmed", With(&ProgramacaoItem::Confirmacao, "1"), 1},
         {"open leaves out NULL", With(&ProgramacaoItem::Confirmacao, "0"), 10},
-        {"document is exact", With(&ProgramacaoItem::NumeroDocumento, "NF-1"), 1},
-        {"history with a quote, non-ASCII letters keep their case", With(&ProgramacaoItem::Historico, "COPO D'ÁGUA"), 0},
-        {"history with a quote, ASCII case ignored", With(&ProgramacaoItem::Historico, "COPO D'água"), 1},
-        {"underscore is a wildcard", With(&ProgramacaoItem::Historico, "x_y"), 110},
+        {"document is whole, case ignored", With(&ProgramacaoItem::NumeroDocumento, "nf-1"), 1},
+        {"history with a quote, case and accents ignored", With(&ProgramacaoItem::Historico, "COPO D'ÁGUA"), 1},
+        {"history without the accent", With(&ProgramacaoItem::Historico, "copo d'agua"), 1},
+        {"underscore is itself", With(&ProgramacaoItem::Historico, "x_y"), 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
