@@ -4,9 +4,14 @@
 (function () {
   'use strict';
 
+  // Header values reach scripts byte for byte as Latin-1; the server writes
+  // the name in UTF-8.
+  function utf8(latin1) {
+    try { return decodeURIComponent(escape(latin1)); } catch (e) { return latin1; }
+  }
   function fileName(res) {
     var m = /filename="?([^";]+)"?/.exec(res.headers.get('Content-Disposition') || '');
-    return m ? m[1] : 'relatorio.xlsx';
+    return m ? utf8(m[1]) : 'relatorio.xlsx';
   }
 
   // url with GET, or a form's fields with POST. Resolves to {name, savedCopy}.

@@ -41,8 +41,16 @@ module.exports = async function dashboard(h) {
       const chart = window.Chart && window.Chart.getChart(document.getElementById(id));
       return chart ? { type: chart.config.type, labels: chart.data.labels, sets: chart.data.datasets.length } : null;
     }));
+    // A time axis: every day of June keeps its place, days without entries at zero.
+    const daily = charts.shift();
+    assert.equal(daily.type, 'line');
+    assert.equal(daily.sets, 2);
+    assert.equal(daily.labels.length, 30);
+    assert.deepEqual([daily.labels[0], daily.labels[1], daily.labels[4], daily.labels[19], daily.labels[29]],
+      ['01/06', '02/06', '05/06', '20/06', '30/06']);
+    const values = await inner.evaluate(() => window.Chart.getChart(document.getElementById('chart-evolucao')).data.datasets.map((d) => d.data));
+    assert.deepEqual([values[0][0], values[0][1], values[0][4], values[1][19]], [0, 1000, 500, 450.5]);
     assert.deepEqual(charts, [
-      { type: 'line', labels: ['02/06', '05/06', '20/06'], sets: 2 },
       { type: 'doughnut', labels: ['Aluguel Painel'], sets: 1 },
       { type: 'pie', labels: ['Vendas Painel'], sets: 1 },
     ]);
@@ -56,7 +64,7 @@ module.exports = async function dashboard(h) {
     assert.deepEqual(url.searchParams.getAll('caixas[]'), [box]);
     assert.equal(await frame.locator('#card-entradas').textContent(), '$ 1500.00');
     const labels = await english.evaluate(() => window.Chart.getChart(document.getElementById('chart-evolucao')).data.labels);
-    assert.deepEqual(labels, ['06/02', '06/05', '06/20']);
+    assert.deepEqual([labels[1], labels[4], labels[19]], ['06/02', '06/05', '06/20']);
     assert.match(await frame.locator('.dash-filters').textContent(), /06\/01\/2027/);
 
     // Closing inside the viewer goes through the main page.
@@ -67,6 +75,7 @@ module.exports = async function dashboard(h) {
     // Standing alone, the back link and Escape lead to the ledger.
     await page.goto(t.url('/dashboard?data_ini=2027-05-01&data_fim=2027-05-31'));
     assert.equal(await page.textContent('#card-saldo'), '$ 0.00', 'the language stays English');
+    assert.match(await page.textContent('#evolucao-empty'), /No entries in the chosen period/);
     await Promise.all([page.waitForNavigation(), page.keyboard.press('Escape')]);
     assert.equal(new URL(page.url()).pathname, '/');
     assert.deepEqual(t.errors, []);

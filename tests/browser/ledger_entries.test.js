@@ -43,7 +43,7 @@ module.exports = async function ledgerEntries(h) {
     await page.dblclick('#grid-body tr[data-numerodocumento="OP-1"] td:nth-child(4)');
     assert.equal(await page.textContent('#mov-title'), 'Alterar Lançamento');
     assert.equal(await page.inputValue('#mov-codigofluxo'), row.codigofluxo);
-    assert.equal(await page.inputValue('#mov-valorentrada'), '150.50');
+    assert.equal(await page.inputValue('#mov-valorentrada'), '150,50', 'shown in the page language');
     assert.equal(await page.inputValue('#mov-valorsaida'), '');
     assert.equal(await page.inputValue('#mov-datamovimento'), '2027-05-03');
     assert.ok(await page.isVisible('#mov-btn-delete'));
@@ -111,6 +111,7 @@ module.exports = async function ledgerEntries(h) {
     await page.selectOption('#mov-codigocontas', box);
     await page.fill('#mov-historico', `Op ${evil}`);
     await page.fill('#mov-numerodocumento', 'OP-X');
+    await page.fill('#mov-valorentrada', '1');
     await Promise.all([page.waitForNavigation(), page.click('#mov-btn-save')]);
     await page.goto(t.url(view));
     assert.equal(await page.textContent('#grid-body tr[data-numerodocumento="OP-X"] td:nth-child(4)'), `Op ${evil}`);

@@ -91,14 +91,13 @@ module.exports = async function ledgerWindows(h) {
     assert.ok(await page.isDisabled('#rel-oco-fim'));
     await page.fill('#relatorio-form input[name="documento"]', 'NF');
 
-    const popup = context.waitForEvent('page');
-    await page.click('.js-report[data-tipo="excel"]');
-    const excel = await popup;
+    await page.selectOption('#rel-excel-tipo', 'analitico');
+    await Promise.all([page.waitForEvent('download'), page.click('#rel-btn-excel')]);
     assert.ok(await page.isVisible('#relatorio-modal'), 'Excel leaves the form open');
-    await excel.close();
     let post = requests('/relatorio_financeiro').pop().postData();
-    assert.match(post, /tipo_relatorio=excel/);
-    assert.match(post, /abrir_excel=1/);
+    assert.match(post, /tipo_relatorio=analitico/);
+    assert.match(post, /exportar_excel=1/);
+    assert.doesNotMatch(post, /abrir_excel=1/, 'nothing is asked to open on the desktop');
     assert.doesNotMatch(post, /oco_ini/, 'disabled dates are not sent');
 
     await page.click('.js-report[data-tipo="dre"]');

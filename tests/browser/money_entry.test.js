@@ -20,6 +20,7 @@ module.exports = async function moneyEntry(h) {
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
+    page.on('dialog', (d) => d.accept());  // closing a half-filled editor asks first
     await h.login(page, orlix.url, 'admin', ADMIN_PASSWORD);
     const url = (p) => new URL(p, orlix.url).href;
 
@@ -112,7 +113,7 @@ module.exports = async function moneyEntry(h) {
 
     // The server refuses the same way when the page's rules are skipped.
     const refused = await page.request.post(url('/fluxo/salvar'), {
-      form: { codigocontas: box, historico: 'x', valorentrada: 'inf', datamovimento: '2027-03-05', lang: 'pt', redirect: '/' },
+      form: { codigocontas: box, historico: 'x', valorentrada: 'inf', datamovimento: '2027-03-05', lang: 'pt', redirect: `/?caixa[]=${box}` },
       maxRedirects: 0,
     });
     assert.equal(refused.status(), 303);

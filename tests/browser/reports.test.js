@@ -70,11 +70,16 @@ module.exports = async function reports(h) {
     assert.match(rows[1], /RESULTADO->:\s+1\.234,50/);
     await h.screenshot(page, 'reports-summary');
 
-    // The page's own Excel button asks for the workbook in the background.
-    await frame.locator('.btn-excel').click();
-    await frame.locator('.btn-excel', { hasText: 'Aberto no Excel!' }).waitFor();
-    await waitFor(() => opener.opened().length === 1, 'the workbook to be opened');
-    assert.match(path.basename(opener.opened()[0]), /^Relatório_Sintético_por_Plano_de_Contas_\d{8}_\d{6}\.xlsx$/);
+    // The page's own Excel button: the browser downloads the workbook and the
+    // page says where the program kept its copy; nothing claims Excel opened.
+    const [viewerDownload] = await Promise.all([page.waitForEvent('download'), frame.locator('.btn-excel').click()]);
+    assert.match(viewerDownload.suggestedFilename(), /^Relatório_Sintético_por_Plano_de_Contas_\d{4}-\d{2}-\d{2}\.xlsx$/);
+    await frame.locator('#excel-note.done').waitFor();
+    const note = await frame.locator('#excel-note').innerText();
+    assert.match(note, /baixada pelo navegador\. Uma cópia ficou salva em .*saida.*Relatório_Sintético_por_Plano_de_Contas_\d{8}_\d{6}\.xlsx/);
+    assert.doesNotMatch(note, /Aberto/);
+    assert.equal(opener.opened().length, 0, 'no program is started');
+    await h.screenshot(page, 'reports-excel-downloaded');
 
     // Its close button brings the form back, as the user left it.
     await frame.locator('.btn-close').click();
@@ -82,19 +87,17 @@ module.exports = async function reports(h) {
     assert.ok(await page.isVisible('#relatorio-modal'));
     assert.equal(await page.inputValue('#relatorio-form input[name="documento"]'), 'NF<77>&');
 
-    // The form's Excel button: the listing workbook, saved, opened and downloaded.
-    // Chromium may credit the download to the new tab or to the page that opened it.
-    const popupDownload = new Promise((resolve) => {
-      page.once('download', resolve);
-      context.once('page', (popup) => popup.once('download', resolve));
-    });
-    await page.click('#relatorio-form .js-report[data-tipo="excel"]');
-    const download = await popupDownload;
-    assert.match(download.suggestedFilename(), /^Relatório_de_Listagem_Simples_de_Movimentações_\d{4}-\d{2}-\d{2}\.xlsx$/);
+    // The form's Excel button exports the report chosen beside it, downloaded
+    // by the browser.
+    await page.selectOption('#rel-excel-tipo', 'dre');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#rel-btn-excel')]);
+    assert.match(download.suggestedFilename(), /^Demonstrativo_de_Resultado_Mensal.*\.xlsx$/);
     const file = await download.path();
     const bytes = fs.readFileSync(file);
     assert.equal(bytes.subarray(0, 2).toString(), 'PK', 'an xlsx is a zip file');
-    await waitFor(() => opener.opened().length === 2, 'the listing to be opened');
+    await page.waitForSelector('#rel-excel-note.done');
+    assert.match(await page.textContent('#rel-excel-note'), /Uma cópia ficou salva em/);
+    assert.equal(opener.opened().length, 0);
     const savedFiles = fs.readdirSync(path.join(orlix.dataDir, 'saida')).filter((f) => f.endsWith('.xlsx'));
     assert.equal(savedFiles.length, 2, savedFiles.join(', '));
   } finally {
