@@ -153,7 +153,7 @@ TEST_F(IndexData, TheFilterRecordAndTodayAreHandedBack) {
     EXPECT_EQ(Field(f, "Situacao").AsString(), "todos");
     EXPECT_EQ(Field(data, "TodayDate").AsString(), server::LocalToday());
     EXPECT_EQ(Field(data, "TodayDate").AsString().size(), 10u);
-    EXPECT_NE(Field(data, "QuerySQL").AsString().find("f.historico LIKE ?"), std::string::npos);
+    EXPECT_NE(Field(data, "QuerySQL").AsString().find("fold(f.historico) LIKE ?"), std::string::npos);
 }
 
 TEST_F(IndexData, AFailingLedgerReadAnswers500WithTheCause) {

@@ -43,7 +43,7 @@ TEST_F(UsersLive, SaveReadsTheActiveFlagButNeverLocksOneselfOut) {
         return orlix.Post("/usuarios/salvar", form, admin);
     };
     Answer a = save(operadorId, "operador", "0");
-    EXPECT_EQ(a.location, "/?modal_usuarios=1");
+    EXPECT_EQ(a.location, "/?modal_usuarios=1&usuarios_msg=user_saved");
     EXPECT_EQ(Ativo("operador"), 0);
     EXPECT_TRUE(orlix.Login("operador", "op-pw-1").empty());
 
