@@ -40,7 +40,7 @@ module.exports = async function everydayWindows(h) {
 
     // ---- empty grid: says which filters hide everything, and clears them
     await page.goto(t.url(`${view}&historico=nada-disso`));
-    assert.match(await page.textContent('#grid-empty'), /Nenhum lançamento com os filtros em uso:\s*Hist/);
+    assert.match(await page.textContent("#grid-empty"), /Nenhum registro encontrado.\s*Nenhum lançamento com os filtros em uso:\s*Hist/);
     await h.screenshot(page, 'everyday-empty-filtered');
     await Promise.all([page.waitForNavigation(), page.click('#btn-clear-filters')]);
     assert.equal(new URL(page.url()).search, '');

@@ -121,7 +121,7 @@ TEST_F(IndexPage, EmptyGridMessages) {
     EXPECT_EQ(onlyDeleted.find("id=\"totals-bar\""), std::string::npos);
 
     std::string none = Render(Admin(), {{"historico", "nada disso"}});
-    EXPECT_NE(none.find("<td colspan=\"14\" class=\"grid-empty\">" + i18n::T("pt", "no_records_found")),
+    EXPECT_NE(none.find("<td colspan=\"14\" class=\"grid-empty\" id=\"grid-empty\">" + i18n::T("pt", "no_records_found")),
               std::string::npos);
 }
 
