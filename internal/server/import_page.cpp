@@ -104,6 +104,15 @@ public:
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
         std::string path = (dir / fmt::format("import_{}{}", nanos, ext)).string();
+        if (file.spooled) {
+            // Already on disk, written as it arrived: it only takes the name
+            // whose extension tells the importer what it is.
+            if (::rename(file.spooled->path().c_str(), path.c_str()) != 0)
+                return "Erro ao salvar arquivo enviado: " + std::string(std::strerror(errno));
+            file.spooled->Release();
+            path_ = path;
+            return "";
+        }
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0) return "Erro ao criar arquivo temporário: " + path + ": " + std::strerror(errno);
         path_ = path;
@@ -168,8 +177,9 @@ ImportAnswer ImportTables(Server& s, const std::string& file, const std::vector<
 ImportAnswer Import(Server& s, Request& req) {
     if (!req.hasUser || !models::IsAdmin(req.user)) return Failure("Acesso restrito ao administrador");
     if (!req.IsPost()) return Failure("Método não permitido");
-    // The HTTP layer has read the body already (and refused one over the
-    // upload limit); a body that is not a multipart form is unreadable here.
+    if (!req.bodyFailure.empty()) return Failure(req.bodyFailure);
+    // The HTTP layer has read the body already, the file straight to disk;
+    // a body that is not a multipart form is unreadable here.
     if (!req.raw.is_multipart_form_data())
         return Failure("Arquivo muito grande ou formulário inválido: o conteúdo da requisição não é multipart/form-data");
 

@@ -1,5 +1,9 @@
 #include "internal/server/request.h"
 
+#include <unistd.h>
+
+#include <utility>
+
 namespace orlix::server {
 namespace {
 // The value that came first: equal_range keeps insertion order, find does
@@ -67,5 +71,11 @@ const UploadedFile* Request::File(const std::string& field) const {
         if (f.field == field) return &f;
     return nullptr;
 }
+
+TempFile::~TempFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+std::string TempFile::Release() { return std::exchange(path_, std::string()); }
 
 }  // namespace orlix::server

@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,28 @@ namespace orlix::server {
 
 using Fields = std::multimap<std::string, std::string>;
 
+// A file on disk that belongs to one request: removed when the last holder
+// lets go, unless someone took it over with Release.
+class TempFile {
+public:
+    explicit TempFile(std::string path) : path_(std::move(path)) {}
+    ~TempFile();
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::string& path() const { return path_; }
+    // The caller now owns the file (renamed it, for instance).
+    std::string Release();
+
+private:
+    std::string path_;
+};
+
 struct UploadedFile {
     std::string field;
     std::string filename;
     std::string contentType;
-    std::string content;
+    std::string content;  // in memory, unless the route writes uploads to disk:
+    std::shared_ptr<TempFile> spooled;  // then the bytes are in this file
 };
 
 struct Request {
@@ -30,6 +48,9 @@ struct Request {
     std::vector<UploadedFile> files;
     std::string body;  // a body that is neither url-encoded nor multipart (JSON, text)
     std::string remoteAddr;
+    // Why the body could not be read, on routes that answer that themselves
+    // (the import window shows its own message instead of a bare status).
+    std::string bodyFailure;
 
     // Attached by the session guard; guarded handlers may rely on it.
     models::SessionUser user;

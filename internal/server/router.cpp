@@ -64,6 +64,12 @@ const Handler* Router::Match(const std::string& path) const {
     return best;
 }
 
+bool Router::Redirects(const std::string& path) const {
+    std::string clean = CleanPath(path);
+    if (clean.back() != '/' && !routes_.count(clean) && routes_.count(clean + "/")) return true;
+    return clean != path;
+}
+
 bool Router::Dispatch(Request& req, Response& res) const {
     std::string clean = CleanPath(req.path);
     if (clean.back() != '/' && !routes_.count(clean) && routes_.count(clean + "/")) {

@@ -21,6 +21,8 @@ public:
     // Answers the request: a redirect, or the matching handler. Returns
     // false when nothing matched and nothing was written.
     bool Dispatch(Request& req, Response& res) const;
+    // True when Dispatch answers the path with a redirect to its clean form.
+    bool Redirects(const std::string& path) const;
     // The registered patterns, in order (for tests and diagnostics).
     std::vector<std::string> Patterns() const;
 
