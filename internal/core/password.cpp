@@ -19,6 +19,9 @@ bool LooksLikeBcrypt(std::string_view hash) {
 
 Expected<std::string> HashPassword(std::string_view password) {
     if (password.size() > kBcryptMaxBytes) return Error("bcrypt: password length exceeds 72 bytes");
+    // crypt reads a C string: everything from a NUL on would be ignored, and
+    // a password starting with one would be stored as the empty password.
+    if (password.find('\0') != std::string_view::npos) return Error("bcrypt: password contains a NUL byte");
     char salt[CRYPT_GENSALT_OUTPUT_SIZE];
     if (!crypt_gensalt_rn("$2b$", kCost, nullptr, 0, salt, sizeof salt))
         return Error("bcrypt: could not generate salt");

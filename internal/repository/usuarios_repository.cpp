@@ -36,6 +36,13 @@ models::Usuario ReadUsuario(const db::Row& row, bool withHash) {
     return u;
 }
 
+// A hash of the same cost as the stored ones that no password is expected
+// to match, checked in place of a missing account's.
+const std::string& UnusedHash() {
+    static const std::string hash = HashPassword("orlix: no account has this password").value_or("");
+    return hash;
+}
+
 }  // namespace
 
 namespace detail {
@@ -83,9 +90,12 @@ Expected<models::Usuario> UsuariosRepository::GetActiveUser(int64_t id, const st
 
 Expected<models::Usuario> UsuariosRepository::Authenticate(const std::string& login, const std::string& password) {
     auto found = TRY(detail::QueryOneUsuario(holder_, "usuario = ?", {login}));
+    // Every attempt spends one hash check, so the answer's time does not
+    // tell which logins exist or are active.
+    bool matches = CheckPassword(found ? found->Senha : UnusedHash(), password);
     if (!found) return Error("usuário ou senha inválidos");
     if (found->Ativo != 1) return Error("usuário inativo no sistema");
-    if (!CheckPassword(found->Senha, password)) return Error("usuário ou senha inválidos");
+    if (!matches) return Error("usuário ou senha inválidos");
     return *found;
 }
 

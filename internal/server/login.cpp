@@ -4,6 +4,8 @@
 #include "internal/repository/usuarios_repository.h"
 #include "internal/server/guards.h"
 #include "internal/server/login_language.h"
+#include "internal/server/exit_guard.h"
+#include "internal/server/login_throttle.h"
 #include "internal/server/render.h"
 #include "internal/server/session.h"
 
@@ -52,7 +54,9 @@ bool RegistrationAllowed(Server& s, const Request& req, Response& res, int64_t a
 
 int64_t countAdmins(Server& s) {
     auto users = s.UsuariosRepo->GetUsuarios();
-    if (!users) return 0;
+    // A failed read must not look like a fresh install, which opens
+    // /register to anyone: count one.
+    if (!users) return 1;
     int64_t admins = 0;
     for (const auto& u : *users)
         if (u.Perfil == "admin") ++admins;
@@ -65,8 +69,25 @@ void handleLogin(Server& s, Request& req, Response& res) {
     if (req.method == "GET") return RenderLogin(s, res, page.lang, "", "", admins);
 
     std::string usuario = TrimSpace(req.FormValue("usuario"));
+    LoginThrottle& throttle = TheLoginThrottle();
+    // Every program of this machine shares the loopback address, and one
+    // that can guess from here can read the database file anyway: only
+    // other machines' addresses are counted.
+    const std::string address = IsLoopbackAddress(req.remoteAddr) ? "" : req.remoteAddr;
+    if (long wait = throttle.SecondsToWait(usuario, address); wait > 0) {
+        RenderLogin(s, res, page.lang,
+                    i18n::T(page.lang, "auth_too_many_attempts", {{"seconds", std::to_string(wait)}}), usuario,
+                    admins);
+        res.status = 429;
+        res.set_header("Retry-After", std::to_string(wait));
+        return;
+    }
     auto user = s.UsuariosRepo->Authenticate(usuario, req.FormValue("senha"));
-    if (!user) return RenderLogin(s, res, page.lang, i18n::T(page.lang, "auth_invalid_credentials"), usuario, admins);
+    if (!user) {
+        throttle.RecordFailure(usuario, address);
+        return RenderLogin(s, res, page.lang, i18n::T(page.lang, "auth_invalid_credentials"), usuario, admins);
+    }
+    throttle.RecordSuccess(usuario, address);
 
     (void)SetSession(res, user->ID, user->Nome, user->Usuario, user->Perfil, page.lang);
     if (!page.cookieWritten) SetLangCookie(res, page.lang);
