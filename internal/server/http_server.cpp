@@ -2,12 +2,17 @@
 
 #include <httplib.h>
 
+#include <fmt/format.h>
+
+#include <limits>
 #include <memory>
 #include <thread>
 
 #include "internal/core/log.h"
 #include "internal/server/http_server_encoding.h"
+#include "internal/server/server_connections.h"
 #include "internal/server/request_body.h"
+#include "internal/server/request_gate.h"
 #include "internal/server/session.h"
 #include "internal/server/session_cookie.h"
 #include "internal/server/static_files_http.h"
@@ -29,6 +34,20 @@ class Listening : public Base {
 public:
     using Base::Base;
     void Adopt(int fd) { this->svr_sock_ = fd; }
+};
+
+// Plain HTTP with the arrival deadline and the per-address connection limit
+// (the HTTPS server keeps the library's own connection handling).
+class GuardedListening : public Listening<httplib::Server> {
+private:
+    bool process_and_close_socket(socket_t sock) override {
+        return ServeConnection(
+            sock, ConnectionLimits{}, keep_alive_timeout_sec_, keep_alive_max_count_, write_timeout_sec_,
+            [this] { return svr_sock_ != INVALID_SOCKET; },
+            [this](httplib::Stream& strm, bool closeConnection, bool& connectionClosed) {
+                return process_request(strm, closeConnection, connectionClosed, nullptr);
+            });
+    }
 };
 
 Request MakeRequest(const httplib::Request& raw) {
@@ -65,11 +84,37 @@ httplib::Headers FrameHeaders() {
     return {{"X-Frame-Options", "DENY"}, {"Content-Security-Policy", "frame-ancestors 'self'"}};
 }
 
-void Configure(httplib::Server& http, const Router& router, AdmissionPolicy admission) {
+// The rest of a body not read must not be taken for the next request.
+void LeaveBodyUnread(Response& res) {
+    res.set_header("Connection", "close");
+    CloseAfterThisRequest();
+}
+
+void RefuseBody(Response& res, BodyOutcome outcome) {
+    if (outcome == BodyOutcome::Broken) return TextStatus(res, 400, "400 bad request\n");
+    TextStatus(res, 413, kTooLarge);
+}
+
+std::string BodyFailureText(BodyOutcome outcome, const std::string& failure) {
+    switch (outcome) {
+        case BodyOutcome::TooLarge:
+            return fmt::format("Os campos do formulário passam do limite de {} KiB.", kFormBodyBytes / 1024);
+        case BodyOutcome::TooManyFields:
+            return fmt::format("O formulário tem mais de {} campos.", kMaxFormFields);
+        case BodyOutcome::UploadFailed: return failure;
+        case BodyOutcome::Broken: return "O envio foi interrompido ou o formulário está malformado.";
+        case BodyOutcome::Ok: break;
+    }
+    return "";
+}
+
+void Configure(httplib::Server& http, Server& s, const Router& router, AdmissionPolicy admission) {
     http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     http.set_keep_alive_timeout(kKeepAliveSeconds);
     http.set_tcp_nodelay(true);
-    http.set_payload_max_length(kMaxBodyBytes);
+    // Each route's own limit applies as its body is read (see GateBody); an
+    // import upload may be as large as the disk allows.
+    http.set_payload_max_length(std::numeric_limits<size_t>::max());
     http.set_default_headers(FrameHeaders());
 
     auto withoutBody = [&router, admission](const httplib::Request& raw, httplib::Response& res) {
@@ -77,17 +122,20 @@ void Configure(httplib::Server& http, const Router& router, AdmissionPolicy admi
         Request req = MakeRequest(raw);
         Route(router, req, res);
     };
-    auto withBody = [&router, admission](const httplib::Request& raw, httplib::Response& res,
-                                          const httplib::ContentReader& reader) {
-        if (!AdmitRequest(raw, res, admission)) return;
+    auto withBody = [&s, &router, admission](const httplib::Request& raw, httplib::Response& res,
+                                             const httplib::ContentReader& reader) {
+        if (!AdmitRequest(raw, res, admission)) return LeaveBodyUnread(res);
         Request req = MakeRequest(raw);
-        switch (ReadBody(raw, reader, req)) {
-            case BodyOutcome::TooLarge: return TextStatus(res, 413, kTooLarge);
-            case BodyOutcome::Broken:
-                // The library refuses a declared length over the limit itself.
-                if (res.status == 413) return TextStatus(res, 413, kTooLarge);
-                return TextStatus(res, 400, "400 bad request\n");
-            case BodyOutcome::Ok: break;
+        BodyGate gate = GateBody(s, router, req, res);
+        if (!gate.read) return LeaveBodyUnread(res);
+        std::string failure;
+        BodyOutcome outcome = ReadBody(raw, reader, req, gate.limits, &failure);
+        if (outcome != BodyOutcome::Ok) {
+            LeaveBodyUnread(res);
+            if (!gate.handlerAnswers) return RefuseBody(res, outcome);
+            req.form.clear();
+            req.files.clear();
+            req.bodyFailure = BodyFailureText(outcome, failure);
         }
         Route(router, req, res);
     };
@@ -127,15 +175,15 @@ Status ServeAll(std::vector<std::unique_ptr<Http>>& servers, const ServeOptions&
 
 }  // namespace
 
-Status Serve(Server&, const Router& router, const ServeOptions& options) {
+Status Serve(Server& s, const Router& router, const ServeOptions& options) {
     (void)SessionKey();  // drawn now, at start, not by the first request
     bool tls = !options.tlsCert.empty() && !options.tlsKey.empty();
     SetSecureCookies(tls);
     if (!tls) {
-        std::vector<std::unique_ptr<Listening<httplib::Server>>> servers;
+        std::vector<std::unique_ptr<GuardedListening>> servers;
         for (size_t i = 0; i < options.listenFds.size(); ++i) {
-            servers.push_back(std::make_unique<Listening<httplib::Server>>());
-            Configure(*servers.back(), router, options.admission);
+            servers.push_back(std::make_unique<GuardedListening>());
+            Configure(*servers.back(), s, router, options.admission);
         }
         return ServeAll(servers, options);
     }
@@ -146,7 +194,7 @@ Status Serve(Server&, const Router& router, const ServeOptions& options) {
         if (!servers.back()->is_valid())
             return Error("não foi possível carregar o certificado TLS (" + options.tlsCert + ") ou a chave (" +
                          options.tlsKey + ")");
-        Configure(*servers.back(), router, options.admission);
+        Configure(*servers.back(), s, router, options.admission);
     }
     return ServeAll(servers, options);
 }
