@@ -19,6 +19,7 @@
 #include "internal/repository/fluxo_repository.h"
 #include "internal/server/excel_layouts.h"
 #include "internal/server/open_file.h"
+#include "internal/server/static_files.h"
 #include "internal/server/report_handlers.h"
 
 namespace orlix::server {
@@ -88,8 +89,8 @@ std::string PercentEncoded(std::string_view text) {
     return out;
 }
 
-Target ChooseTarget(const std::string& dataDir, const std::string& fileName) {
-    const fs::path saida = fs::path(dataDir) / "saida";
+Target ChooseTarget(const std::string& folder, const std::string& fileName) {
+    const fs::path saida = folder;
     std::error_code ec;
     (void)repository::files::MakeDirs(saida.string());  // private to the user, as the data is
     fs::path writing = saida / (".exportando-" + UniqueSuffix() + ".xlsx");
@@ -153,7 +154,8 @@ void exportRelatorioExcel(Server& s, Response& res, const Request& req, const st
 
     const std::string title = T(lang, info.titleKey);
     const std::string fileTitle = FileTitle(title);
-    const Target target = ChooseTarget(s.DataDir, fileTitle + "_" + LocalTime("%Y%m%d_%H%M%S") + ".xlsx");
+    const Target target = ChooseTarget(OutputFolder(s.DataDir, models::IsAdmin(req.user)),
+                                       fileTitle + "_" + LocalTime("%Y%m%d_%H%M%S") + ".xlsx");
     Status written = WriteWorkbook(target.writing, lang, title, filter, info.query, **cursor);
     cursor->reset();  // the rows are read; give the connection back before sending
     auto opened = std::make_shared<OpenedFile>();

@@ -10,9 +10,12 @@
 #include "internal/server/login_language.h"
 #include "internal/server/open_file.h"
 #include "internal/server/relatorio_handlers.h"
+#include "internal/server/relatorio_run.h"
+#include "internal/server/static_files.h"
 #include "internal/server/render.h"
 
 namespace orlix::server {
+namespace fs = std::filesystem;
 namespace {
 
 void PlainError(Response& res, int status, const std::string& text) {
@@ -61,17 +64,38 @@ bool ArquivoPermitido(const std::string& cleaned) {
     return first == "saida" || first == "backups" || EndsWith(cleaned, ".xlsx") || EndsWith(cleaned, ".xls");
 }
 
+namespace {
+
+// What an ordinary user may open: files inside the data folder, outside the
+// backups and the administrators' own outputs. Every refusal reads as a
+// missing file, so the answer tells nothing about the rest of the machine.
+bool UsuarioComumPodeAbrir(const std::string& dataDir, const std::string& cleaned, const fs::path& caminho) {
+    if (fs::path(cleaned).is_absolute() || LeavesUpward(cleaned)) return false;
+    std::string_view first = FirstElement(cleaned);
+    if (first == "backups") return false;
+    if (first == "saida") {
+        std::string shared = (fs::path(dataDir) / "saida" / kSharedOutputFolder).string();
+        return DentroDaPasta(shared, caminho.string());
+    }
+    return DentroDaPasta(dataDir, caminho.string());
+}
+
+}  // namespace
+
 void handleAbrirArquivo(Server& s, Request& req, Response& res) {
     std::string arquivo = TrimSpace(req.Query("arquivo"));
     if (arquivo.empty()) arquivo = TrimSpace(req.PostForm("arquivo"));
     if (arquivo.empty()) return PlainError(res, 400, "Arquivo não especificado");
 
+    const bool admin = models::IsAdmin(req.user);
     if (arquivo.front() == '/') arquivo.erase(0, 1);
     const std::string cleaned = LimparCaminho(arquivo);
-    if (!ArquivoPermitido(cleaned)) return PlainError(res, 403, "Acesso não permitido");
+    if (!ArquivoPermitido(cleaned)) return PlainError(res, admin ? 403 : 404, admin ? "Acesso não permitido" : "Arquivo não encontrado");
 
-    std::filesystem::path caminho(cleaned);
-    if (!caminho.is_absolute()) caminho = std::filesystem::path(s.DataDir) / caminho;
+    fs::path caminho(cleaned);
+    if (!caminho.is_absolute()) caminho = fs::path(s.DataDir) / caminho;
+    if (!admin && !UsuarioComumPodeAbrir(s.DataDir, cleaned, caminho))
+        return PlainError(res, 404, "Arquivo não encontrado");
     struct stat info {};
     if (::stat(caminho.c_str(), &info) != 0)
         return PlainError(res, 404,

@@ -27,12 +27,25 @@ std::string LowerAscii(std::string text) {
 
 }  // namespace
 
-Expected<xlsx::Workbook> AbrirModelo(const std::string& dataDir, const std::string& nomeArquivo) {
+bool DentroDaPasta(const std::string& folder, const std::string& target) {
+    std::error_code ec;
+    fs::path root = fs::canonical(folder, ec);
+    if (ec) return false;
+    fs::path real = fs::canonical(target, ec);
+    if (ec) return false;
+    auto [rootEnd, realIt] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+    return rootEnd == root.end();
+}
+
+Expected<xlsx::Workbook> AbrirModelo(const std::string& dataDir, const std::string& nomeArquivo, bool confinado) {
     std::error_code ec;
     fs::path caminho(nomeArquivo);
     if (!caminho.is_absolute()) caminho = fs::path(dataDir) / caminho;
-    if (!fs::exists(caminho, ec)) caminho = fs::path(dataDir) / LastElement(nomeArquivo);
-    if (fs::exists(caminho, ec)) return xlsx::Workbook::OpenFile(caminho.string());
+    auto usavel = [&](const fs::path& p) {
+        return fs::exists(p, ec) && (!confinado || DentroDaPasta(dataDir, p.string()));
+    };
+    if (!usavel(caminho)) caminho = fs::path(dataDir) / LastElement(nomeArquivo);
+    if (usavel(caminho)) return xlsx::Workbook::OpenFile(caminho.string());
 
     // Users may name a built-in template without having it in the data
     // directory (or in another letter case); an unknown name starts afresh.

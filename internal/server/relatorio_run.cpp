@@ -1,4 +1,7 @@
+#include <filesystem>
+
 #include "internal/server/relatorio_run.h"
+#include "internal/server/static_files.h"
 
 #include <sys/stat.h>
 
@@ -6,6 +9,7 @@
 
 #include "internal/i18n/format.h"
 #include "internal/i18n/i18n.h"
+#include "internal/repository/backup_files.h"
 #include "internal/repository/programacao_repository.h"
 #include "internal/server/open_file.h"
 
@@ -58,10 +62,9 @@ void PreencherCelulas(xlsx::Workbook& planilha, const std::vector<RegistroItem>&
     }
 }
 
-Status SalvarEmSaida(const xlsx::Workbook& planilha, const std::string& dataDir, const std::string& caminho) {
-    std::string saida = dataDir + "/saida";
-    if (::mkdir(saida.c_str(), 0700) != 0 && errno != EEXIST)
-        return Error("não foi possível criar a pasta " + saida);
+Status SalvarEmSaida(const xlsx::Workbook& planilha, const std::string& pasta, const std::string& caminho) {
+    // Private to the user, as the data is.
+    if (!repository::files::MakeDirs(pasta)) return Error("não foi possível criar a pasta " + pasta);
     return planilha.SaveFile(caminho);
 }
 
@@ -92,7 +95,7 @@ RelatorioResultado ExecutarRelatorio(ProgramacaoRepository& repo, const std::str
         out.ErroConsulta = i18n::T(p.lang, "program_no_template_configured");
         return out;
     }
-    auto planilha = AbrirModelo(dataDir, p.prog.NomeArquivoXLS);
+    auto planilha = AbrirModelo(dataDir, p.prog.NomeArquivoXLS, p.restrito);
     if (!planilha) {
         out.ErroConsulta = i18n::T(p.lang, "could_not_generate_spreadsheet", {{"msg", planilha.error().message}});
         return out;
@@ -100,9 +103,10 @@ RelatorioResultado ExecutarRelatorio(ProgramacaoRepository& repo, const std::str
     PreencherCelulas(*planilha, *registros, p);
 
     const std::string nome = NomeArquivoSaida(p.prog.Numero, p.agora);
-    const std::string caminho = dataDir + "/saida/" + nome;
-    if (SalvarEmSaida(*planilha, dataDir, caminho)) {
-        out.ArquivoGerado = "/saida/" + nome;
+    const std::string pasta = OutputFolder(dataDir, !p.restrito);
+    const std::string caminho = pasta + "/" + nome;
+    if (SalvarEmSaida(*planilha, pasta, caminho)) {
+        out.ArquivoGerado = OutputUrl(nome, !p.restrito);
         out.CaminhoSalvo = caminho;
         if (p.abrirExcel) {
             (void)OpenFileInOS(caminho);

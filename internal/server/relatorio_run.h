@@ -50,7 +50,13 @@ RelatorioResultado ExecutarRelatorio(repository::ProgramacaoRepository& repo, co
 // name is taken from there; when no such file exists, the name's last
 // element), else the built-in template of that name, else a new empty
 // workbook. Fails only when a file found cannot be read as a workbook.
-Expected<xlsx::Workbook> AbrirModelo(const std::string& dataDir, const std::string& nomeArquivo);
+// confinado: an ordinary user's run, which only reads templates inside the
+// data folder (a path elsewhere counts as an unknown name).
+Expected<xlsx::Workbook> AbrirModelo(const std::string& dataDir, const std::string& nomeArquivo,
+                                     bool confinado = false);
+
+// True when target, after following links, lies inside folder.
+bool DentroDaPasta(const std::string& folder, const std::string& target);
 
 // relatorio_<number>_<YYYYMMDD>_<HHMMSS>.xlsx
 std::string NomeArquivoSaida(int64_t numero, const std::tm& agora);

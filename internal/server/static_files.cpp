@@ -1,5 +1,6 @@
 // The file routes of the route table.
 #include "internal/server/static_files.h"
+#include "internal/server/static_files_listing.h"
 
 #include <sys/stat.h>
 
@@ -50,11 +51,35 @@ void handleBackupsFiles(Server& s, Request& req, Response& res) {
     ServeFolder(req, res, (fs::path(s.DataDir) / "backups").string(), Below(req, "/backups/"));
 }
 
+std::string OutputFolder(const std::string& dataDir, bool admin) {
+    fs::path folder = fs::path(dataDir) / "saida";
+    if (!admin) folder /= kSharedOutputFolder;
+    return folder.string();
+}
+
+std::string OutputUrl(const std::string& fileName, bool admin) {
+    return std::string("/saida/") + (admin ? "" : std::string(kSharedOutputFolder) + "/") + fileName;
+}
+
 void handleSaidaFiles(Server& s, Request& req, Response& res) {
     if (!ReadOnlyMethod(req, res)) return;
     fs::path folder = fs::path(s.DataDir) / "saida";
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return NotFound(res);
-    ServeFolder(req, res, folder.string(), Below(req, "/saida/"));
+    std::string rel = Below(req, "/saida/");
+    if (models::IsAdmin(req.user)) return ServeFolder(req, res, folder.string(), rel);
+    // Ordinary users see the shared folder and nothing else, whatever the
+    // links inside it point to.
+    folder /= kSharedOutputFolder;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return NotFound(res);
+    if (rel.empty()) return WriteListing(res, {{std::string(kSharedOutputFolder), true}});
+    std::string first = rel.substr(0, rel.find('/'));
+    if (first != kSharedOutputFolder) return NotFound(res);
+    if (rel == first) {
+        res.status = 301;
+        res.set_header("Location", "/saida/" + first + "/");
+        return;
+    }
+    ServeFolder(req, res, folder.string(), rel.substr(first.size()));
 }
 
 void handleLogo(Server&, Request& req, Response& res) { ServeOverridable(req, res, "logo.png"); }

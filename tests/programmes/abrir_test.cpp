@@ -1,10 +1,13 @@
 // /abrir_arquivo: which paths may be opened on the desktop, and its answers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "internal/server/relatorio_run.h"
 #include "server_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace orlix::progtest {
 namespace {
@@ -106,6 +109,29 @@ TEST_F(AbrirArquivo, FormFieldAndAFailedStart) {
     EXPECT_EQ(body["success"], false);
     EXPECT_FALSE(body["error"].get<std::string>().empty());
     EXPECT_EQ(started_.size(), 1u);
+}
+
+TEST(AbrirModelo, AnOrdinaryUsersRunReadsNoTemplateOutsideTheDataFolder) {
+    orlix::testing::TempDir data, outside;
+    // Not a workbook: reading it fails, which shows whether it was read.
+    std::ofstream(outside.File("fora.xlsx")) << "not a workbook";
+    std::ofstream(data.File("dentro.xlsx")) << "not a workbook either";
+    std::filesystem::create_symlink(outside.File("fora.xlsx"), data.File("atalho.xlsx"));
+    struct Case {
+        std::string name;
+        bool confined;
+        bool read;  // the file was opened (and failed as a workbook)
+    } cases[] = {
+        {outside.File("fora.xlsx"), false, true},  {outside.File("fora.xlsx"), true, false},
+        {"../" + outside.path().filename().string() + "/fora.xlsx", true, false},
+        {"atalho.xlsx", true, false},              {"atalho.xlsx", false, true},
+        {"dentro.xlsx", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + (c.confined ? " confined" : " admin"));
+        auto book = server::AbrirModelo(data.path().string(), c.name, c.confined);
+        EXPECT_EQ(!book.has_value(), c.read);
+    }
 }
 
 }  // namespace
