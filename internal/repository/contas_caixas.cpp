@@ -41,7 +41,9 @@ Expected<std::vector<models::Conta>> ContasRepository::GetTodasContas(std::optio
 
 Status ContasRepository::SaveConta(const models::Conta& conta, bool isAdmin) {
     auto lease = holder_.Use();
-    int64_t reserved = conta.Administrador ? 1 : 0;
+    // Only an administrator reserves a box: an ordinary user's save, new box
+    // or edit, leaves it open to everyone.
+    int64_t reserved = isAdmin && conta.Administrador ? 1 : 0;
     if (conta.CodigoContas <= 0)
         return lease->Exec("INSERT INTO contas (descricao, administrador) VALUES (?, ?)", {conta.Descricao, reserved});
     return lease->Exec("UPDATE contas SET descricao = ?, administrador = ? WHERE codigocontas = ?" +

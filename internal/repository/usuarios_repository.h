@@ -20,6 +20,9 @@ inline constexpr std::string_view kErrNovaSenhaCurta = "a nova senha deve ter no
 // The one shortest password, for new accounts, changed passwords and the
 // password change alike (the message above names it).
 inline constexpr size_t kMinPasswordLength = 4;
+// Saving or deleting an account may never leave no active administrator.
+inline constexpr std::string_view kErrUltimoAdministrador =
+    "o último administrador ativo não pode ser rebaixado, desativado nem excluído";
 
 class UsuariosRepository {
 public:

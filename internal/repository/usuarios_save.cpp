@@ -23,6 +23,19 @@ std::string LocalNow() {
 
 }  // namespace
 
+namespace {
+
+// Run inside the transaction of a change: without an active administrator
+// nobody could manage accounts and /register would open to anyone. A failed
+// count refuses too.
+Status KeepsAnAdministrator(db::Connection& conn) {
+    int64_t admins = TRY(conn.QueryInt("SELECT COUNT(*) FROM usuarios WHERE perfil = 'admin' AND ativo = 1"));
+    if (admins < 1) return Error(std::string(kErrUltimoAdministrador));
+    return Ok();
+}
+
+}  // namespace
+
 Status UsuariosRepository::SaveUsuario(const models::Usuario& u, const std::string& password) {
     if (!password.empty() && password.size() < kMinPasswordLength) return Error(std::string(kErrNovaSenhaCurta));
     if (u.ID <= 0) {
@@ -33,15 +46,18 @@ Status UsuariosRepository::SaveUsuario(const models::Usuario& u, const std::stri
             "INSERT INTO usuarios (nome, usuario, senha, perfil, ativo, datacadastro) VALUES (?, ?, ?, ?, ?, ?)",
             {u.Nome, u.Usuario, hash, u.Perfil, u.Ativo, LocalNow()});
     }
-    if (password.empty()) {
-        auto lease = holder_.Use();
-        return lease->Exec("UPDATE usuarios SET nome = ?, usuario = ?, perfil = ?, ativo = ? WHERE id = ?",
-                           {u.Nome, u.Usuario, u.Perfil, u.Ativo, u.ID});
-    }
-    std::string hash = TRY(HashPassword(password));
+    std::string hash;
+    if (!password.empty()) hash = TRY(HashPassword(password));
     auto lease = holder_.Use();
-    return lease->Exec("UPDATE usuarios SET nome = ?, usuario = ?, senha = ?, perfil = ?, ativo = ? WHERE id = ?",
-                       {u.Nome, u.Usuario, hash, u.Perfil, u.Ativo, u.ID});
+    return lease->Transaction([&](db::Connection& conn) -> Status {
+        if (hash.empty())
+            TRY(conn.Exec("UPDATE usuarios SET nome = ?, usuario = ?, perfil = ?, ativo = ? WHERE id = ?",
+                          {u.Nome, u.Usuario, u.Perfil, u.Ativo, u.ID}));
+        else
+            TRY(conn.Exec("UPDATE usuarios SET nome = ?, usuario = ?, senha = ?, perfil = ?, ativo = ? WHERE id = ?",
+                          {u.Nome, u.Usuario, hash, u.Perfil, u.Ativo, u.ID}));
+        return KeepsAnAdministrator(conn);
+    });
 }
 
 Status UsuariosRepository::ChangePassword(int64_t id, const std::string& currentPassword,
@@ -57,7 +73,10 @@ Status UsuariosRepository::ChangePassword(int64_t id, const std::string& current
 
 Status UsuariosRepository::DeleteUsuario(int64_t id) {
     auto lease = holder_.Use();
-    return lease->Exec("DELETE FROM usuarios WHERE id = ?", {id});
+    return lease->Transaction([&](db::Connection& conn) -> Status {
+        TRY(conn.Exec("DELETE FROM usuarios WHERE id = ?", {id}));
+        return KeepsAnAdministrator(conn);
+    });
 }
 
 }  // namespace orlix::repository

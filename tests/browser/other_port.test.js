@@ -96,7 +96,8 @@ module.exports = async function otherPort(h) {
     }
 
     // The victim's own windows, framed by the application itself, still work.
-    await page.goto(`${app}/?modal_rel_generico=1`);
+    const framedOwn = await page.goto(`${app}/?modal_rel_generico=1`).catch((e) => e);
+    if (framedOwn instanceof Error || !framedOwn.ok()) throw new Error('own page: ' + (framedOwn instanceof Error ? framedOwn.message : framedOwn.status() + ' ' + (await framedOwn.text()).slice(0, 200)));
     await page.waitForFunction(() => {
       const f = document.getElementById('relatorio-generico-frame');
       return f && f.contentDocument && f.contentDocument.body && f.contentDocument.body.innerText.trim().length > 0;

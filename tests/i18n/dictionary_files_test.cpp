@@ -94,7 +94,7 @@ const std::vector<Group>& ExpectedGroups() {
         }},
         {13, "Authentication and login", {
             "auth_restricted_area", "auth_username", "auth_username_placeholder", "auth_password",
-            "auth_password_placeholder", "auth_btn_login", "auth_invalid_credentials",
+            "auth_password_placeholder", "auth_btn_login", "auth_invalid_credentials", "auth_too_many_attempts",
             "auth_register_first_admin", "auth_register_admin", "auth_register_title",
             "auth_new_admin_access", "auth_first_system_access", "auth_fullname",
             "auth_fullname_placeholder", "auth_create_password", "auth_confirm_password",
@@ -248,7 +248,7 @@ std::vector<Group> GroupsOf(const std::string& text) {
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
     const std::size_t expectedCounts[] = {27, 26, 4, 18, 8, 7, 17, 5, 13, 26, 5,
-                                          21, 22, 27, 24, 29, 66, 41, 23, 27, 37, 56};
+                                          21, 23, 27, 24, 29, 66, 41, 23, 27, 37, 56};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -256,7 +256,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 529u);  // the 463 of the key list, nav_contas, four outcome texts, the security texts, the live-file refusal, three automatic-backup texts and everyday use
+    EXPECT_EQ(total, 530u);  // the 463 of the key list, nav_contas, four outcome texts, the security texts, the live-file refusal, three automatic-backup texts and everyday use
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);

@@ -101,5 +101,36 @@ TEST(PasswordOutcome, OnlyKnownCodesMapToMessages) {
         EXPECT_FALSE(PasswordMessageForCode(forged)) << forged;
 }
 
+TEST_F(UsersLive, TheLastActiveAdministratorCannotBeDemotedOrDeactivated) {
+    auto save = [&](const char* perfil, const char* ativo) {
+        orlix.Post("/usuarios/salvar",
+                   {{"id", std::to_string(adminId)}, {"nome", "Admin"}, {"usuario", "admin"}, {"senha", ""},
+                    {"perfil", perfil}, {"ativo", ativo}},
+                   admin);
+    };
+    save("usuario", "1");
+    EXPECT_EQ(orlix.QueryText("SELECT perfil FROM usuarios WHERE id = ?", std::to_string(adminId)), "admin");
+    save("admin", "0");
+    EXPECT_EQ(Ativo("admin"), 1);
+    EXPECT_EQ(orlix.Get("/register").status, 303) << "registration stays closed";
+
+    // With a second active administrator the first may step down.
+    orlix.CreateUser("chefe", "chefe-pw-1", "admin");
+    save("usuario", "1");
+    EXPECT_EQ(orlix.QueryText("SELECT perfil FROM usuarios WHERE id = ?", std::to_string(adminId)), "usuario");
+}
+
+TEST_F(UsersLive, AnOrdinaryUserCannotReserveACashBox) {
+    std::string operador = orlix.Login("operador", "op-pw-1");
+    orlix.Post("/contas/salvar", {{"codigocontas", "0"}, {"descricao", "Caixa do operador"}, {"administrador", "1"}},
+               operador);
+    EXPECT_EQ(orlix.QueryInt("SELECT administrador FROM contas WHERE descricao = ?", "Caixa do operador"), 0);
+    int64_t box = orlix.QueryInt("SELECT codigocontas FROM contas WHERE descricao = ?", "Caixa do operador");
+    orlix.Post("/contas/salvar",
+               {{"codigocontas", std::to_string(box)}, {"descricao", "Caixa do operador"}, {"administrador", "1"}},
+               operador);
+    EXPECT_EQ(orlix.QueryInt("SELECT administrador FROM contas WHERE codigocontas = ?", std::to_string(box)), 0);
+}
+
 }  // namespace
 }  // namespace orlix::testing

@@ -215,6 +215,7 @@ return [
     'auth_password_placeholder' => 'Enter password',
     'auth_btn_login' => 'Sign In',
     'auth_invalid_credentials' => 'Invalid username or password.',
+    'auth_too_many_attempts' => 'Too many failed sign-in attempts. Wait :seconds seconds and try again.',
     'auth_register_first_admin' => 'Register first administrator',
     'auth_register_admin' => 'Create administrator account',
     'auth_register_title' => 'Administrator Registration',

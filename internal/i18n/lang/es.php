@@ -215,6 +215,7 @@ return [
     'auth_password_placeholder' => 'Ingrese la contraseña',
     'auth_btn_login' => 'Ingresar',
     'auth_invalid_credentials' => 'Usuario o contraseña inválidos.',
+    'auth_too_many_attempts' => 'Demasiados intentos de acceso fallidos. Espere :seconds segundos e inténtelo de nuevo.',
     'auth_register_first_admin' => 'Registrar el primer administrador',
     'auth_register_admin' => 'Crear cuenta de administrador',
     'auth_register_title' => 'Registro de Administrador',

@@ -215,6 +215,7 @@ return [
     'auth_password_placeholder' => 'Digite a senha',
     'auth_btn_login' => 'Entrar',
     'auth_invalid_credentials' => 'Usuário ou senha inválidos.',
+    'auth_too_many_attempts' => 'Muitas tentativas de entrada sem sucesso. Aguarde :seconds segundos e tente de novo.',
     'auth_register_first_admin' => 'Cadastrar primeiro administrador',
     'auth_register_admin' => 'Criar conta de administrador',
     'auth_register_title' => 'Cadastro de Administrador',
