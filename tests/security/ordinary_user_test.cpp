@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "tests/security/live_session.h"
 
@@ -62,8 +63,9 @@ TEST_F(OrdinaryUser, OwnExportsGoToTheSharedFolder) {
 TEST_F(OrdinaryUser, OpensNothingOutsideTheDataFolderAndLearnsNothingAboutIt) {
     const std::string outsideFile = outside.File("fora.xlsx");
     const std::string missing = outside.File("nao_existe.xlsx");
-    for (const std::string& target : {"/" + outsideFile, "/saida/relatorio_do_admin.xlsx", "/" + missing,
-                                      std::string("backups/x.xlsx")}) {
+    const std::vector<std::string> targets = {"/" + outsideFile, "/saida/relatorio_do_admin.xlsx", "/" + missing,
+                                              "backups/x.xlsx"};
+    for (const std::string& target : targets) {
         SCOPED_TRACE(target);
         Answer a = UserGet("/abrir_arquivo?arquivo=" + Encode(target));
         EXPECT_EQ(a.status, 404);

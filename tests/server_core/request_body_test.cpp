@@ -72,7 +72,7 @@ TEST(RequestBody, OrdinaryBodiesAreCappedBySizeAndFieldCount) {
         Request req(raw);
         EXPECT_EQ(ReadBody(raw, FeedingReader(c.size, c.fill), req, BodyLimits{}), c.outcome);
         if (c.outcome != BodyOutcome::Ok) continue;
-        if (req.files.empty() && req.form.empty()) EXPECT_EQ(req.body.size(), c.size);
+        if (std::string(c.contentType) == "text/plain") EXPECT_EQ(req.body.size(), c.size);
         if (!req.files.empty()) EXPECT_EQ(req.files.front().content.size(), c.size);
     }
 }
