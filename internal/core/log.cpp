@@ -1,4 +1,5 @@
 #include "internal/core/log.h"
+#include "internal/core/clock.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,12 +15,7 @@ std::mutex& OutputMutex() {
 }  // namespace
 
 std::string Timestamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S ", &tm);
-    return buf;
+    return core::LocalNowText("%Y/%m/%d %H:%M:%S ");
 }
 
 void Line(std::string_view message) {

@@ -26,7 +26,8 @@ struct Fluxo {
     std::string Usuario;
     std::string DataAtualizacao;
     std::string DataInclusao;
-    std::string Excluido;
+    std::string Excluido;  // as stored: one of several encodings
+    bool Deleted = false;  // Excluido read by the one deleted-entry rule
     std::string Conta;
     std::string CaixaNome;
     std::string DescricaoPlano;
@@ -56,6 +57,7 @@ struct Describe<Fluxo> {
         F("DataAtualizacao", "dataatualizacao", &Fluxo::DataAtualizacao),
         F("DataInclusao", "datainclusao", &Fluxo::DataInclusao),
         F("Excluido", "excluido", &Fluxo::Excluido),
+        F("Deleted", "deleted", &Fluxo::Deleted),
         F("Conta", "conta", &Fluxo::Conta),
         F("CaixaNome", "caixa_nome", &Fluxo::CaixaNome),
         F("DescricaoPlano", "descricao_plano", &Fluxo::DescricaoPlano),

@@ -1,4 +1,5 @@
 #include "internal/repository/backup_files.h"
+#include "internal/core/clock.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -292,9 +293,9 @@ ModTime FileModTime(const std::string& path) {
     return {Format("%Y-%m-%d %H:%M:%S", tm), Format("%Y-%m-%dT%H:%M:%S", tm) + OffsetText(tm)};
 }
 
-std::string TimeStampNow() { return Format("%Y_%m_%d_%H_%M_%S", LocalTime(std::time(nullptr))); }
+std::string TimeStampNow() { return Format("%Y_%m_%d_%H_%M_%S", core::LocalNow()); }
 
-std::string LocalNowText() { return Format("%Y-%m-%d %H:%M:%S", LocalTime(std::time(nullptr))); }
+std::string LocalNowText() { return Format("%Y-%m-%d %H:%M:%S", core::LocalNow()); }
 
 std::string SizeText(int64_t bytes) {
     char buf[64];

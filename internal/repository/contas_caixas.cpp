@@ -6,9 +6,7 @@
 namespace orlix::repository {
 namespace {
 
-constexpr std::string_view kLiveEntriesOfBox =
-    "SELECT COUNT(*) FROM fluxo WHERE codigocontas = ? AND (excluido = 0 OR excluido = '0' OR excluido = 'N' OR "
-    "excluido IS NULL)";
+std::string LiveEntriesOfBox() { return "SELECT COUNT(*) FROM fluxo WHERE codigocontas = ? AND " + LiveCondition(""); }
 
 // Ordinary users may touch only the boxes they can see: the same subquery the
 // ledger uses to hide reserved boxes.
@@ -54,7 +52,7 @@ Status ContasRepository::SaveConta(const models::Conta& conta, bool isAdmin) {
 Status ContasRepository::DeleteConta(int64_t codigo, bool isAdmin) {
     auto lease = holder_.Use();
     return lease->Transaction([&](db::Connection& conn) -> Status {
-        if (TRY(conn.QueryInt(kLiveEntriesOfBox, {codigo})) > 0) return Error(std::string(kContaEmUso));
+        if (TRY(conn.QueryInt(LiveEntriesOfBox(), {codigo})) > 0) return Error(std::string(kContaEmUso));
         return conn.Exec("DELETE FROM contas WHERE codigocontas = ?" + UnreservedOnly(isAdmin), {codigo});
     });
 }

@@ -1,13 +1,14 @@
 #include <string>
 
 #include "internal/repository/contas_repository.h"
+#include "internal/repository/fluxo_filters.h"
 
 namespace orlix::repository {
 namespace {
 
-constexpr std::string_view kLiveEntriesOfLine =
-    "SELECT COUNT(*) FROM fluxo WHERE codigoplanodecontas = ? AND (excluido = 0 OR excluido = '0' OR excluido = 'N' "
-    "OR excluido IS NULL)";
+std::string LiveEntriesOfLine() {
+    return "SELECT COUNT(*) FROM fluxo WHERE codigoplanodecontas = ? AND " + LiveCondition("");
+}
 
 }  // namespace
 
@@ -45,7 +46,7 @@ Status ContasRepository::SavePlano(models::PlanoDeContas p) {
 Status ContasRepository::DeletePlano(int64_t codigo) {
     auto lease = holder_.Use();
     return lease->Transaction([&](db::Connection& conn) -> Status {
-        if (TRY(conn.QueryInt(kLiveEntriesOfLine, {codigo})) > 0) return Error(std::string(kPlanoEmUso));
+        if (TRY(conn.QueryInt(LiveEntriesOfLine(), {codigo})) > 0) return Error(std::string(kPlanoEmUso));
         return conn.Exec("DELETE FROM planodecontas WHERE CodigoPlanoDeContas = ?", {codigo});
     });
 }

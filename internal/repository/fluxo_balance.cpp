@@ -7,8 +7,7 @@ namespace orlix::repository {
 void ApplyRunningBalance(std::vector<models::Fluxo>& items, double saldoInicial) {
     double saldo = saldoInicial;
     for (auto& item : items) {
-        bool deleted = item.Excluido == "1" || item.Excluido == "S";
-        if (!item.IsSaldoRow && !deleted) saldo += item.ValorEntrada - item.ValorSaida;
+        if (!item.IsSaldoRow && !item.Deleted) saldo += item.ValorEntrada - item.ValorSaida;
         item.SaldoLinha = saldo;
     }
 }

@@ -1,7 +1,6 @@
-#include <ctime>
-
 #include "internal/repository/fluxo_repository.h"
 #include "internal/repository/fluxo_row.h"
+#include "internal/core/clock.h"
 
 namespace orlix::repository {
 namespace {
@@ -9,17 +8,8 @@ namespace {
 using models::Fluxo;
 using models::SessionUser;
 
-std::string LocalTime(const char* format) {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, format, &tm);
-    return buf;
-}
-
 // The audit stamp written with every change.
-std::string ChangeTime() { return LocalTime("%Y-%m-%d %H:%M:%S"); }
+std::string ChangeTime() { return core::LocalNowText("%Y-%m-%d %H:%M:%S"); }
 
 std::string NormaliseDate(const std::string& date, const std::string& whenEmpty) {
     if (date.empty()) return whenEmpty;
@@ -28,14 +18,14 @@ std::string NormaliseDate(const std::string& date, const std::string& whenEmpty)
 }
 
 void NormaliseDates(Fluxo& f) {
-    f.DataMovimento = NormaliseDate(f.DataMovimento, LocalTime("%Y-%m-%d") + " 00:00:00");
+    f.DataMovimento = NormaliseDate(f.DataMovimento, core::TodayIso() + " 00:00:00");
     f.DataOcorrencia = NormaliseDate(f.DataOcorrencia, f.DataMovimento);
 }
 
 // Entries an ordinary user cannot see cannot be changed by them either: the
 // same condition as the listing's, so "reserved" means the same everywhere.
 std::string VisibleToUser(const SessionUser& user) {
-    return models::IsAdmin(user) ? std::string() : " AND " + std::string(kVisibleBoxCondition);
+    return models::IsAdmin(user) ? std::string() : " AND " + VisibleBoxCondition();
 }
 
 // A box an ordinary user may book into: an unreserved one, or a code that

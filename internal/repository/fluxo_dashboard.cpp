@@ -2,8 +2,7 @@
 // the largest exits and entries, and the day-by-day movement. Nothing here
 // fails towards the caller: a query that fails leaves its part zero or empty,
 // so the page always renders.
-#include <ctime>
-
+#include "internal/core/clock.h"
 #include "internal/repository/fluxo_repository.h"
 
 namespace orlix::repository {
@@ -13,22 +12,10 @@ using models::DashboardData;
 
 // The first or last day of the current month on the local calendar.
 std::string MonthBound(bool last) {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    if (last) {
-        // Day 0 of the next month is the last day of this one; mktime normalises.
-        tm.tm_mon += 1;
-        tm.tm_mday = 0;
-    } else {
-        tm.tm_mday = 1;
-    }
-    tm.tm_hour = 12;  // away from any daylight-saving edge
-    tm.tm_isdst = -1;
-    std::mktime(&tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
+    using namespace std::chrono;
+    const year_month_day today = core::Today();
+    if (!last) return core::IsoDay(today.year() / today.month() / 1);
+    return core::IsoDay(year_month_day(today.year() / today.month() / std::chrono::last));
 }
 
 std::string TrimBlanks(const std::string& s) {
@@ -56,11 +43,11 @@ struct Condition {
 
 Condition PeriodCondition(const DashboardData& d, const models::SessionUser& user) {
     Condition c;
-    c.sql = "f.datamovimento >= ? AND f.datamovimento <= ? AND " + std::string(kLiveCondition);
+    c.sql = "f.datamovimento >= ? AND f.datamovimento <= ? AND " + LiveCondition();
     c.args = {d.DataIni + " 00:00:00", d.DataFim + " 23:59:59"};
     c.sql += InList("f.codigocontas", d.Caixas, c.args);
     c.sql += InList("f.codigoplanodecontas", d.Planos, c.args);
-    if (!models::IsAdmin(user)) c.sql += " AND " + std::string(kVisibleBoxCondition);
+    if (!models::IsAdmin(user)) c.sql += " AND " + VisibleBoxCondition();
     return c;
 }
 

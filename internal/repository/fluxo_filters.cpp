@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "internal/core/clock.h"
+
 namespace orlix::repository {
 namespace {
 
@@ -39,7 +41,7 @@ void AddOwnerArgs(Builder& b, const SessionUser& user) {
 }
 
 void AddDeletedState(Builder& b, bool saldoAnterior, const FiltrosFluxo& f, const SessionUser& user) {
-    const std::string live(kLiveCondition), deleted(kDeletedCondition);
+    const std::string live = LiveCondition(), deleted = DeletedCondition();
     const bool admin = models::IsAdmin(user);
     if (saldoAnterior) {
         b.Add(live);
@@ -108,12 +110,13 @@ void AddInList(Builder& b, std::string_view column, const std::vector<std::strin
     for (const auto& c : codes) b.AddArg(c);
 }
 
-// SQLite's "now" is UTC; the shortcuts deliberately follow the database clock.
+// Days compared on the local calendar: the page fills its date fields with
+// the user's dates, so the shortcuts must mean the same day (see core/clock.h).
 void AddShortcuts(Builder& b, const FiltrosFluxo& f) {
-    if (f.AtalhoHoje) b.Add("DATE(f.datamovimento) = DATE('now')");
-    if (f.AtalhoSemana) b.Add("DATE(f.datamovimento) >= DATE('now', '-7 days')");
-    if (f.AtalhoMes) b.Add("strftime('%Y-%m', f.datamovimento) = strftime('%Y-%m', 'now')");
-    if (f.CadastradoHoje) b.Add("DATE(f.datacadastro) = DATE('now')");
+    if (f.AtalhoHoje) b.Add("DATE(f.datamovimento) = ?", core::TodayIso());
+    if (f.AtalhoSemana) b.Add("DATE(f.datamovimento) >= ?", core::IsoDay(core::DaysFromToday(-7)));
+    if (f.AtalhoMes) b.Add("strftime('%Y-%m', f.datamovimento) = ?", core::TodayIso().substr(0, 7));
+    if (f.CadastradoHoje) b.Add("DATE(f.datacadastro) = ?", core::TodayIso());
 }
 
 bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -135,8 +138,7 @@ bool Digits(std::string_view s, int& out) {
 }  // namespace
 
 std::string LiveAmount(std::string_view column) {
-    return "CASE WHEN f.excluido = 1 OR f.excluido = '1' OR f.excluido = 'S' THEN 0 ELSE " + std::string(column) +
-           " END";
+    return "CASE WHEN " + DeletedCondition() + " THEN 0 ELSE " + std::string(column) + " END";
 }
 
 std::string WhereClause::WherePart() const { return Empty() ? std::string() : " WHERE " + Joined; }
@@ -169,7 +171,7 @@ std::string DayBeforeEnd(std::string_view iso) {
 WhereClause BuildWhere(bool saldoAnterior, const FiltrosFluxo& f, const SessionUser& user) {
     Builder b;
     AddDeletedState(b, saldoAnterior, f, user);
-    if (!models::IsAdmin(user)) b.Add(std::string(kVisibleBoxCondition));
+    if (!models::IsAdmin(user)) b.Add(VisibleBoxCondition());
     AddTextSearch(b, "f.numerodocumento", f.Documento, f.DocumentoNotLike);
     AddTextSearch(b, "f.historico", f.Historico, f.HistoricoNotLike);
     AddSituation(b, f.Situacao);

@@ -15,22 +15,34 @@
 
 namespace orlix::repository {
 
+// The rules below take the table reference with its dot ("f." for the
+// ledger's alias, "" for an unaliased fluxo) so every query, aliased or not,
+// spells the same rule.
+
 // `excluido` holds several legacy encodings: 1, '1', 'S' mean deleted;
-// 0, '0', 'N' and NULL mean live.
-inline constexpr std::string_view kLiveCondition =
-    "(f.excluido = 0 OR f.excluido = '0' OR f.excluido = 'N' OR f.excluido IS NULL)";
-inline constexpr std::string_view kDeletedCondition = "(f.excluido = 1 OR f.excluido = '1' OR f.excluido = 'S')";
+// 0, '0', 'N' and NULL mean live. This is the one definition of a deleted
+// entry: the rows read for the pages carry its verdict (Fluxo::Deleted).
+inline std::string LiveCondition(std::string_view t = "f.") {
+    const std::string c = std::string(t) + "excluido";
+    return "(" + c + " = 0 OR " + c + " = '0' OR " + c + " = 'N' OR " + c + " IS NULL)";
+}
+inline std::string DeletedCondition(std::string_view t = "f.") {
+    const std::string c = std::string(t) + "excluido";
+    return "(" + c + " = 1 OR " + c + " = '1' OR " + c + " = 'S')";
+}
 
 // The boxes an ordinary user may see and use. Every rule about reserved boxes
 // (listing, balances, change routes, box maintenance) is phrased with this
 // subquery so they cannot drift apart.
 inline constexpr std::string_view kUnreservedBoxes =
     "SELECT codigocontas FROM contas WHERE administrador IS NULL OR administrador = 0";
-// An entry is visible to an ordinary user when it has no box or an unreserved one.
-inline constexpr std::string_view kVisibleBoxCondition =
-    "(f.codigocontas IS NULL OR f.codigocontas IN (SELECT codigocontas FROM contas WHERE administrador IS NULL "
-    "OR administrador = 0))";
-static_assert(kVisibleBoxCondition.find(kUnreservedBoxes) != std::string_view::npos);
+// An entry is visible to an ordinary user when it has no box or an unreserved
+// one. "No box" is stored as 0 (the start-up repair turns NULL into 0); NULL
+// is still accepted for files that were never repaired.
+inline std::string VisibleBoxCondition(std::string_view t = "f.") {
+    const std::string c = std::string(t) + "codigocontas";
+    return "(" + c + " IS NULL OR " + c + " = 0 OR " + c + " IN (" + std::string(kUnreservedBoxes) + "))";
+}
 
 // A value expression that counts deleted rows as 0, for sums over entries.
 // `column` is a trusted SQL expression, never user input.

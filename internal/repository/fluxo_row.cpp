@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "internal/repository/fluxo_filters.h"
+
 namespace orlix::repository {
 namespace {
 
@@ -44,13 +46,19 @@ Expected<int64_t> IntAt(const db::Row& row, int i) {
     return v;
 }
 
-constexpr const char* kTableColumns =
-    "f.codigofluxo, COALESCE(f.codigocontas, 0) as codigocontas, f.datamovimento, "
-    "COALESCE(f.numerodocumento, '') as numerodocumento, COALESCE(f.historico, '') as historico, "
-    "COALESCE(f.codigoplanodecontas, 0) as codigoplanodecontas, COALESCE(f.valorentrada, 0) as valorentrada, "
-    "COALESCE(f.valorsaida, 0) as valorsaida, f.dataocorrencia, f.datacadastro, "
-    "COALESCE(f.confirmacao, 0) as confirmacao, f.observacao, f.usuario, f.dataatualizacao, f.datainclusao, "
-    "COALESCE(f.excluido, '0') as excluido, f.conta";
+// The stored deletion mark is kept as it is; its meaning comes from the one
+// rule in DeletedCondition, evaluated here once so no page re-decides it.
+const std::string& TableColumns() {
+    static const std::string columns =
+        "f.codigofluxo, COALESCE(f.codigocontas, 0) as codigocontas, f.datamovimento, "
+        "COALESCE(f.numerodocumento, '') as numerodocumento, COALESCE(f.historico, '') as historico, "
+        "COALESCE(f.codigoplanodecontas, 0) as codigoplanodecontas, COALESCE(f.valorentrada, 0) as valorentrada, "
+        "COALESCE(f.valorsaida, 0) as valorsaida, f.dataocorrencia, f.datacadastro, "
+        "COALESCE(f.confirmacao, 0) as confirmacao, f.observacao, f.usuario, f.dataatualizacao, f.datainclusao, "
+        "COALESCE(f.excluido, '0') as excluido, f.conta, CASE WHEN " +
+        DeletedCondition() + " THEN 1 ELSE 0 END as deleted";
+    return columns;
+}
 
 Status ReadTableColumns(const db::Row& row, Fluxo& f) {
     f.CodigoFluxo = TRY(IntAt(row, 0));
@@ -70,18 +78,19 @@ Status ReadTableColumns(const db::Row& row, Fluxo& f) {
     f.DataInclusao = row.Text(14);
     f.Excluido = row.Text(15);
     f.Conta = row.Text(16);
+    f.Deleted = row.Int(17) != 0;
     return Ok();
 }
 
 }  // namespace
 
 const std::string& TableColumnsSelect() {
-    static const std::string sql = std::string("SELECT ") + kTableColumns + " FROM fluxo f";
+    static const std::string sql = "SELECT " + TableColumns() + " FROM fluxo f";
     return sql;
 }
 
 const std::string& ListingSelectFrom() {
-    static const std::string sql = std::string("SELECT ") + kTableColumns +
+    static const std::string sql = "SELECT " + TableColumns() +
                                    ", COALESCE(p.Descricao, '') as descricao_plano, "
                                    "COALESCE(p.CorFundo, '#ffffff') as cor_fundo_plano, "
                                    "COALESCE(p.Mnemonico, '') as mnemonico_plano, "
@@ -101,11 +110,11 @@ Expected<Fluxo> ReadTableRow(const db::Row& row) {
 Expected<Fluxo> ReadListingRow(const db::Row& row) {
     Fluxo f;
     TRY(ReadTableColumns(row, f));
-    f.DescricaoPlano = row.Text(17);
-    f.CorFundoPlano = row.Text(18);
-    f.MnemonicoPlano = row.Text(19);
+    f.DescricaoPlano = row.Text(18);
+    f.CorFundoPlano = row.Text(19);
+    f.MnemonicoPlano = row.Text(20);
     f.Cont = f.MnemonicoPlano;
-    f.DescricaoConta = row.Text(20);
+    f.DescricaoConta = row.Text(21);
     f.CaixaNome = f.DescricaoConta;
     return f;
 }

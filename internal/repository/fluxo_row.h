@@ -15,7 +15,7 @@ const std::string& ListingSelectFrom();
 // text that is no number cannot be read and fails the row.
 Expected<models::Fluxo> ReadListingRow(const db::Row& row);
 
-// The seventeen table columns only (no chart or box fields).
+// The seventeen table columns and the deleted verdict (no chart or box fields).
 const std::string& TableColumnsSelect();
 Expected<models::Fluxo> ReadTableRow(const db::Row& row);
 

@@ -58,15 +58,22 @@ std::string OrderItem(std::string_view item) {
 
 std::string BuildOrderBy(std::string_view sortCols) {
     std::string order;
+    bool byCode = false;
     if (!sortCols.empty()) {
         for (auto item : Split(sortCols, ',')) {
             std::string accepted = OrderItem(item);
             if (accepted.empty()) continue;
             if (!order.empty()) order += ", ";
             order += accepted;
+            byCode = byCode || accepted.starts_with("f.codigofluxo ");
         }
     }
-    return order.empty() ? std::string(kDefaultOrder) : order;
+    if (order.empty()) return std::string(kDefaultOrder);
+    // The page and its carried balance are two queries; among rows that tie
+    // on the user's keys they must still agree on one order, or the running
+    // balance jumps between pages.
+    if (!byCode) order += ", " + std::string(kTieBreaker);
+    return order;
 }
 
 }  // namespace orlix::repository

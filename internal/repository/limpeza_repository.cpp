@@ -15,6 +15,7 @@
 #include "internal/db/seed.h"
 #include "internal/repository/backup_files.h"
 #include "internal/repository/limpeza_data.h"
+#include "internal/core/clock.h"
 
 namespace orlix::repository {
 
@@ -163,15 +164,6 @@ std::string dtRel(std::chrono::year_month_day today, int days, std::string_view 
     return std::string(buf) + " " + std::string(time.empty() ? "10:00:00" : time);
 }
 
-std::chrono::year_month_day LocalToday() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    ::localtime_r(&t, &tm);
-    return std::chrono::year_month_day{std::chrono::year(tm.tm_year + 1900),
-                                       std::chrono::month(static_cast<unsigned>(tm.tm_mon + 1)),
-                                       std::chrono::day(static_cast<unsigned>(tm.tm_mday))};
-}
-
 Expected<ResultadoOperacaoLimpeza> LimpezaRepository::ExecutarLimpeza(const std::string& requestedLang) {
     const std::string lang = NormalizeLimpezaLang(requestedLang);
     auto adminHash = HashPassword(db::ConfiguredAdminPassword());
@@ -213,7 +205,7 @@ Expected<ResultadoOperacaoLimpeza> LimpezaRepository::ExecutarLimpeza(const std:
 }
 
 Expected<ResultadoOperacaoLimpeza> LimpezaRepository::ExecutarCargaDemo(const std::string& lang) {
-    return ExecutarCargaDemo(lang, LocalToday());
+    return ExecutarCargaDemo(lang, core::Today());
 }
 
 Expected<ResultadoOperacaoLimpeza> LimpezaRepository::ExecutarCargaDemo(const std::string& requestedLang,

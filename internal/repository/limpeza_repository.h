@@ -37,8 +37,6 @@ std::optional<std::string> ShownDemoPassword();
 
 // Today plus days, "YYYY-MM-DD <time>" (time "10:00:00" when empty).
 std::string dtRel(std::chrono::year_month_day today, int days, std::string_view time = "");
-// The local calendar date now.
-std::chrono::year_month_day LocalToday();
 
 class LimpezaRepository {
 public:

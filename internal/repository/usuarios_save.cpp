@@ -1,25 +1,18 @@
 // Writing users: insert, update, password change and deletion. Hashing runs
 // before the database handle is taken, so a slow bcrypt never holds off a
 // restore.
-#include <ctime>
 #include <optional>
 
 #include "internal/core/password.h"
 #include "internal/repository/usuarios_query.h"
 #include "internal/repository/usuarios_repository.h"
+#include "internal/core/clock.h"
 
 namespace orlix::repository {
 
 namespace {
 
-std::string LocalNow() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
-}
+std::string LocalNow() { return core::LocalNowText("%Y-%m-%d %H:%M:%S"); }
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "internal/server/open_file.h"
 #include "internal/server/static_files.h"
 #include "internal/server/report_handlers.h"
+#include "internal/core/clock.h"
 
 namespace orlix::server {
 namespace {
@@ -40,14 +41,7 @@ std::string FileTitle(std::string title) {
     return title;
 }
 
-std::string LocalTime(const char* format) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buf[32];
-    std::strftime(buf, sizeof buf, format, &local);
-    return buf;
-}
+std::string LocalTime(const char* format) { return core::LocalNowText(format); }
 
 // A name no other export uses at the same moment.
 std::string UniqueSuffix() {

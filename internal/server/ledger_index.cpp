@@ -15,6 +15,7 @@
 #include "internal/server/render.h"
 #include "internal/server/users_password_outcome.h"
 #include "internal/server/users_save_outcome.h"
+#include "internal/core/clock.h"
 
 namespace orlix::server {
 namespace {
@@ -92,15 +93,6 @@ void AddInitialPasswordBanner(Server& s, const Request& req, tmpl::Map& data) {
 
 }  // namespace
 
-std::string LocalToday() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
-}
-
 Expected<tmpl::Map> IndexPageData(Server& s, const Request& req) {
     models::FiltrosFluxo filtros = ReadFiltrosFluxo(req);
     auto page = s.FluxoRepo->GetFluxos(filtros, req.user);
@@ -113,7 +105,7 @@ Expected<tmpl::Map> IndexPageData(Server& s, const Request& req) {
     data["SaldoAnterior"] = ToValue(page->SaldoAnterior);
     data["Filtros"] = ToValue(filtros);
     data["QuerySQL"] = Value(page->QuerySQL);
-    data["TodayDate"] = Value(LocalToday());
+    data["TodayDate"] = Value(core::TodayIso());
     data["ShowImportMDB"] = Value(checkMDBImportEnabled());
     AddPickers(s, req, data);
     AddWindowFlags(req, data);

@@ -26,7 +26,4 @@ Expected<tmpl::Map> IndexPageData(Server& s, const Request& req);
 // "/" and every path no other route claims (session guard).
 void handleIndex(Server& s, Request& req, Response& res);
 
-// Today on the local calendar, YYYY-MM-DD.
-std::string LocalToday();
-
 }  // namespace orlix::server

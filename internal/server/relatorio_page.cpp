@@ -11,6 +11,7 @@
 #include "internal/server/relatorio_handlers.h"
 #include "internal/server/relatorio_run.h"
 #include "internal/server/render.h"
+#include "internal/core/clock.h"
 
 namespace orlix::server {
 namespace {
@@ -128,13 +129,6 @@ std::string SqlGerado(const Programacao& p, const std::vector<ProgramacaoItem>& 
     return out;
 }
 
-std::tm AgoraLocal() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local;
-}
-
 template <class T>
 std::vector<T> OrEmpty(Expected<std::vector<T>> v) {
     return v ? std::move(*v) : std::vector<T>{};
@@ -196,7 +190,7 @@ void handleRelatorios(Server& s, Request& req, Response& res) {
     const bool gerar = !req.Query("gerar_relatorio").empty();
     RelatorioResultado run;
     if (gerar && prog && !itens.empty()) {
-        const std::tm agora = AgoraLocal();
+        const std::tm agora = core::LocalNow();
         const bool abrir = req.FormValue("abrir_excel") == "1";
         run = ExecutarRelatorio(repo, s.DataDir, {*prog, itens, ini, fim, c.lang, restrito, abrir, agora});
         if (req.Query("baixar_excel") == "1" && !abrir && run.Planilha) {

@@ -5,6 +5,7 @@
 #include "internal/i18n/format.h"
 #include "internal/i18n/i18n.h"
 #include "internal/web/engine/escape_funcs.h"
+#include "internal/core/clock.h"
 
 namespace orlix::server::report {
 
@@ -31,14 +32,7 @@ void AppendDay(std::string& out, const std::string& lang, std::string_view date)
     tmpl::AppendHtmlEscaped(out, i18n::FormatDate(lang, date, false));
 }
 
-std::string NowText() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
-    return buf;
-}
+std::string NowText() { return core::LocalNowText("%Y-%m-%d %H:%M:%S"); }
 
 std::string PlanoLabel(std::string_view mnemonico, std::string_view descricao) {
     if (mnemonico.empty()) return std::string(descricao);

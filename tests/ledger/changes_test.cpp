@@ -1,23 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <functional>
 
 #include "tests/ledger/ledger_fixture.h"
+#include "tests/support/pinned_clock.h"
 
 namespace orlix::ledgertest {
 namespace {
 
 using models::Fluxo;
-
-std::string LocalToday() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
-}
 
 class Changes : public LedgerDb {
 protected:
@@ -28,6 +19,8 @@ protected:
 };
 
 TEST_F(Changes, InsertTakesTheNextCodeAndStampsEverything) {
+    // 22:30 local three hours west of UTC, where UTC is already the next day.
+    testing::PinnedClock evening(testing::UtcInstant(2024, 3, 1, 1, 30, 15), "<-03>3");
     AddEntry(57, "2024-01-01 00:00:00", 1, 0, 1, 1, "1");  // deleted codes count too
     Fluxo f;
     f.CodigoContas = 3;
@@ -46,21 +39,20 @@ TEST_F(Changes, InsertTakesTheNextCodeAndStampsEverything) {
     EXPECT_EQ(Col("confirmacao", 58), "1");
     EXPECT_EQ(Col("observacao", 58), "obs");
     EXPECT_EQ(Col("conta", 58), "");
-    std::string stamp = Col("datacadastro", 58);
-    EXPECT_EQ(stamp.substr(0, 10), LocalToday());
-    EXPECT_EQ(stamp.size(), 19u);
-    EXPECT_EQ(Col("dataatualizacao", 58), stamp);
-    EXPECT_EQ(Col("datainclusao", 58), stamp);
+    EXPECT_EQ(Col("datacadastro", 58), "2024-02-29 22:30:15");
+    EXPECT_EQ(Col("dataatualizacao", 58), "2024-02-29 22:30:15");
+    EXPECT_EQ(Col("datainclusao", 58), "2024-02-29 22:30:15");
 }
 
 TEST_F(Changes, DatesAreNormalisedOnSave) {
+    testing::PinnedClock evening(testing::UtcInstant(2024, 3, 1, 1, 30), "<-03>3");
     struct Case {
         const char* mov;
         const char* oco;
         std::string wantMov;
         std::string wantOco;
     } cases[] = {
-        {"", "", LocalToday() + " 00:00:00", LocalToday() + " 00:00:00"},
+        {"", "", "2024-02-29 00:00:00", "2024-02-29 00:00:00"},  // the local day, not UTC's
         {"2024-05-10", "", "2024-05-10 00:00:00", "2024-05-10 00:00:00"},
         {"2024-05-10", "2024-06-01", "2024-05-10 00:00:00", "2024-06-01 00:00:00"},
         {"2024-05-10 08:15:00", "amanhã", "2024-05-10 08:15:00", "amanhã"},

@@ -7,6 +7,7 @@
 #include "internal/repository/fluxo_repository.h"
 #include "internal/repository/fluxo_sort.h"
 #include "tests/ledger/ledger_fixture.h"
+#include "tests/support/pinned_clock.h"
 
 namespace orlix::ledgertest {
 namespace {
@@ -18,8 +19,8 @@ using Strings = std::vector<std::string>;
 const std::string kLive = "(f.excluido = 0 OR f.excluido = '0' OR f.excluido = 'N' OR f.excluido IS NULL)";
 const std::string kDeleted = "(f.excluido = 1 OR f.excluido = '1' OR f.excluido = 'S')";
 const std::string kReserved =
-    "(f.codigocontas IS NULL OR f.codigocontas IN (SELECT codigocontas FROM contas WHERE administrador IS NULL OR "
-    "administrador = 0))";
+    "(f.codigocontas IS NULL OR f.codigocontas = 0 OR f.codigocontas IN (SELECT codigocontas FROM contas WHERE "
+    "administrador IS NULL OR administrador = 0))";
 
 struct BuilderCase {
     const char* name;
@@ -31,6 +32,9 @@ struct BuilderCase {
 };
 
 TEST(Builder, ConditionsAndArgumentsFollowTheFixedOrder) {
+    // 22:30 on 29 February three hours west of UTC: the database's UTC clock
+    // would already say 1 March.
+    testing::PinnedClock evening(testing::UtcInstant(2024, 3, 1, 1, 30), "<-03>3");
     const BuilderCase cases[] = {
         {"empty filter, admin", false, Admin(), [](FiltrosFluxo&) {}, {kLive}, {}},
         {"empty filter, ordinary user", false, Ordinary(), [](FiltrosFluxo&) {}, {kLive, kReserved}, {}},
@@ -98,9 +102,9 @@ TEST(Builder, ConditionsAndArgumentsFollowTheFixedOrder) {
          {kLive, "f.codigocontas IN (?,?)", "f.codigoplanodecontas IN (?)"}, {"1", "3", "x"}},
         {"shortcuts in order", false, Admin(),
          [](FiltrosFluxo& f) { f.AtalhoHoje = f.AtalhoSemana = f.AtalhoMes = f.CadastradoHoje = true; },
-         {kLive, "DATE(f.datamovimento) = DATE('now')", "DATE(f.datamovimento) >= DATE('now', '-7 days')",
-          "strftime('%Y-%m', f.datamovimento) = strftime('%Y-%m', 'now')", "DATE(f.datacadastro) = DATE('now')"},
-         {}},
+         {kLive, "DATE(f.datamovimento) = ?", "DATE(f.datamovimento) >= ?", "strftime('%Y-%m', f.datamovimento) = ?",
+          "DATE(f.datacadastro) = ?"},
+         {"2024-02-29", "2024-02-22", "2024-02", "2024-02-29"}},
         {"everything at once, ordinary user", false, Ordinary(),
          [](FiltrosFluxo& f) {
              f.MostrarExcluidos = true;
@@ -115,8 +119,8 @@ TEST(Builder, ConditionsAndArgumentsFollowTheFixedOrder) {
          {"(" + kLive + " OR (" + kDeleted + " AND (f.usuario = ? OR f.usuario = ?)))", kReserved,
           "fold(f.numerodocumento) LIKE ? ESCAPE '\\'", "fold(f.historico) LIKE ? ESCAPE '\\'", "(f.confirmacao = 0 OR f.confirmacao IS NULL)",
           "f.datamovimento <= ?", "f.codigocontas IN (?)", "f.codigoplanodecontas IN (?)",
-          "strftime('%Y-%m', f.datamovimento) = strftime('%Y-%m', 'now')"},
-         {"ana", "Ana Lima", "%d%", "%h%", "2024-01-31 23:59:59", "2", "5"}},
+          "strftime('%Y-%m', f.datamovimento) = ?"},
+         {"ana", "Ana Lima", "%d%", "%h%", "2024-01-31 23:59:59", "2", "5", "2024-02"}},
         // Previous-balance mode.
         {"previous balance: live only, day before the start", true, Admin(),
          [](FiltrosFluxo& f) {
@@ -177,20 +181,21 @@ TEST(Builder, YearBoundaryOfThePreviousDay) {
     EXPECT_EQ(repository::DayBeforeEnd("2024-05-10 "), "");
 }
 
-TEST(SortOrder, OnlyWhitelistedKeysReachTheSql) {
+TEST(SortOrder, OnlyWhitelistedKeysReachTheSqlAndTheEntryCodeBreaksTies) {
     struct Case {
         const char* sortCols;
         const char* orderBy;
     } cases[] = {
         {"", "f.datamovimento ASC, f.codigofluxo ASC"},
-        {"f.valorsaida_DESC,caixa_nome_asc", "f.valorsaida DESC, c.descricao ASC"},
-        {"cont_ASC", "p.Mnemonico ASC"},
+        {"f.valorsaida_DESC,caixa_nome_asc", "f.valorsaida DESC, c.descricao ASC, f.codigofluxo ASC"},
+        {"cont_ASC", "p.Mnemonico ASC, f.codigofluxo ASC"},
         {"f.historico_ASC;DROP TABLE fluxo", "f.datamovimento ASC, f.codigofluxo ASC"},
         {"f.historico", "f.datamovimento ASC, f.codigofluxo ASC"},
-        {"valorsaida_ASC,f.usuario_Desc", "f.usuario DESC"},
+        {"valorsaida_ASC,f.usuario_Desc", "f.usuario DESC, f.codigofluxo ASC"},
         {"(SELECT 1)_ASC", "f.datamovimento ASC, f.codigofluxo ASC"},
         {"f.codigofluxo_DESC,,f.datacadastro_ASC", "f.codigofluxo DESC, f.datacadastro ASC"},
-        {"f.datamovimento_ASC", "f.datamovimento ASC"},
+        {"f.datamovimento_ASC", "f.datamovimento ASC, f.codigofluxo ASC"},
+        {"f.codigofluxo_ASC", "f.codigofluxo ASC"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sortCols);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "tests/ledger/ledger_fixture.h"
+#include "tests/support/pinned_clock.h"
 
 namespace orlix::ledgertest {
 namespace {
@@ -89,6 +92,75 @@ TEST_F(Listing, CarriedBalanceFollowsTheChosenOrder) {
     EXPECT_NE(page.QuerySQL.find("ORDER BY c.descricao ASC, f.codigofluxo ASC"), std::string::npos);
 }
 
+// Sorting on a column shared by many rows: page 2 must continue page 1 both in
+// its rows and in its carried balance, whatever order SQLite picks for ties.
+TEST_F(Listing, TiedSortKeysKeepPagesAndBalanceContinuous) {
+    AddBox(1, "Banco");
+    AddBox(2, "Caixa");
+    AddLine(1, "Receitas", "REC");
+    AddLine(2, "Despesas", "DES");
+    // Codes out of insertion order, so the table's own order is no tie-breaker.
+    for (int i = 0; i < 180; ++i) {
+        int64_t code = (i * 7) % 180 + 1;
+        bool in = code % 3 != 0;
+        AddEntry(code, "2024-05-0" + std::to_string(1 + i % 3) + " 00:00:00", in ? code : 0, in ? 0 : code * 2,
+                 1 + code % 2, 1 + (code / 2) % 2);
+    }
+    for (const char* sort : {"cont_ASC", "caixa_nome_DESC", "f.confirmacao_ASC", "f.datamovimento_DESC"}) {
+        SCOPED_TRACE(sort);
+        FiltrosFluxo f;
+        f.SortCols = sort;
+        auto first = Get(f);
+        ApplyRunningBalance(first.Items, first.Totais.SaldoInicial);
+        f.Pagina = 2;
+        auto second = Get(f);
+        ASSERT_EQ(first.Items.size() + second.Items.size(), 180u);
+        EXPECT_EQ(second.Totais.SaldoInicial, first.Items.back().SaldoLinha);
+        std::set<int64_t> seen;
+        for (const auto& page : {first, second})
+            for (const auto& item : page.Items) seen.insert(item.CodigoFluxo);
+        EXPECT_EQ(seen.size(), 180u);  // no row on both pages, none on neither
+        EXPECT_TRUE(first.QuerySQL.ends_with(", f.codigofluxo ASC")) << first.QuerySQL;
+    }
+}
+
+// The shortcuts follow the local calendar on either side of midnight, west
+// and east of UTC, where UTC's date differs from the user's.
+TEST_F(Listing, ShortcutsMeanTheLocalDay) {
+    AddEntry(1, "2024-02-22 09:00:00", 1, 0);
+    AddEntry(2, "2024-02-28 09:00:00", 2, 0);
+    AddEntry(3, "2024-02-29 23:59:00", 4, 0);
+    AddEntry(4, "2024-03-01 00:01:00", 8, 0);
+    struct Case {
+        const char* name;
+        core::Instant at;
+        const char* zone;
+        std::vector<int64_t> today, week, month;
+    } cases[] = {
+        {"west, evening: UTC is already tomorrow", testing::UtcInstant(2024, 3, 1, 1, 30), "<-03>3", {3}, {1, 2, 3, 4},
+         {1, 2, 3}},
+        {"west, after midnight", testing::UtcInstant(2024, 3, 1, 3, 30), "<-03>3", {4}, {2, 3, 4}, {4}},
+        {"east, after midnight: UTC is still yesterday", testing::UtcInstant(2024, 2, 29, 15, 30), "<+09>-9", {4},
+         {2, 3, 4}, {4}},
+        {"east, before midnight", testing::UtcInstant(2024, 2, 29, 14, 30), "<+09>-9", {3}, {1, 2, 3, 4}, {1, 2, 3}},
+    };
+    auto codes = [&](void (*set)(FiltrosFluxo&)) {
+        FiltrosFluxo f;
+        set(f);
+        std::vector<int64_t> out;
+        for (const auto& item : Get(f).Items) out.push_back(item.CodigoFluxo);
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::PinnedClock pin(c.at, c.zone);
+        EXPECT_EQ(codes([](FiltrosFluxo& f) { f.AtalhoHoje = true; }), c.today);
+        EXPECT_EQ(codes([](FiltrosFluxo& f) { f.CadastradoHoje = true; }), c.today);
+        EXPECT_EQ(codes([](FiltrosFluxo& f) { f.AtalhoSemana = true; }), c.week);
+        EXPECT_EQ(codes([](FiltrosFluxo& f) { f.AtalhoMes = true; }), c.month);
+    }
+}
+
 TEST_F(Listing, NegativePreviousBalanceOpensPageOne) {
     AddEntry(1, "2024-02-10 00:00:00", 0, 500);
     AddEntry(2, "2024-02-20 00:00:00", 200, 0);
@@ -157,9 +229,11 @@ TEST_F(Listing, DeletedRowsShownAreCountedButNotSummed) {
     ApplyRunningBalance(page.Items, page.Totais.SaldoInicial);
     EXPECT_EQ(page.Items[1].Excluido, "1");
     EXPECT_EQ(page.Items[1].SaldoLinha, 100);
-    EXPECT_EQ(page.Items[2].Excluido, "S");
+    EXPECT_EQ(page.Items[2].Excluido, "S");  // the stored mark is kept as it is
     EXPECT_EQ(page.Items[2].SaldoLinha, 100);
     EXPECT_EQ(page.Items[3].SaldoLinha, 90);
+    const bool deleted[] = {false, true, true, false};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(page.Items[i].Deleted, deleted[i]) << page.Items[i].Excluido;
 
     f.MostrarExcluidos = false;
     EXPECT_EQ(Get(f).Totais.TotalRegistros, 2);
@@ -203,12 +277,14 @@ TEST_F(Listing, OrdinaryUsersNeverSeeReservedBoxes) {
     AddEntry(2, "2024-01-02 00:00:00", 20, 0, 2);
     Exec("INSERT INTO fluxo (codigofluxo, codigocontas, datamovimento, valorentrada, excluido) "
          "VALUES (3, NULL, '2024-01-03 00:00:00', 30, 'N')");
+    AddEntry(4, "2024-01-04 00:00:00", 40, 0, 0);  // no box, as the start-up repair stores it
     auto own = Get({}, Ordinary());
-    ASSERT_EQ(own.Items.size(), 2u);
+    ASSERT_EQ(own.Items.size(), 3u);
     EXPECT_EQ(own.Items[0].CodigoFluxo, 1);
     EXPECT_EQ(own.Items[1].CodigoFluxo, 3);
-    EXPECT_EQ(own.Totais.Entradas, 40);
-    EXPECT_EQ(Get({}, Admin()).Items.size(), 3u);
+    EXPECT_EQ(own.Items[2].CodigoFluxo, 4);
+    EXPECT_EQ(own.Totais.Entradas, 80);
+    EXPECT_EQ(Get({}, Admin()).Items.size(), 4u);
 }
 
 TEST_F(Listing, UnreadableRowFailsTheListing) {

@@ -4,6 +4,7 @@
 #include "internal/i18n/i18n.h"
 #include "internal/server/ledger_index.h"
 #include "page_fixture.h"
+#include "tests/support/pinned_clock.h"
 
 namespace orlix::pagetest {
 namespace {
@@ -142,6 +143,8 @@ TEST_F(IndexData, ItemsCarryTheRunningBalanceAcrossPages) {
 }
 
 TEST_F(IndexData, TheFilterRecordAndTodayAreHandedBack) {
+    // Just after midnight nine hours east of UTC, where UTC is still the day before.
+    testing::PinnedClock night(testing::UtcInstant(2024, 2, 29, 15, 30), "<+09>-9");
     auto data = Data(Ordinary(), {{"historico", "aluguel"}, {"caixa[]", "1"}, {"atalho_hoje", "1"},
                                   {"atalho_mes", "1"}, {"situacao", ""}});
     const auto& f = Field(data, "Filtros");
@@ -151,8 +154,7 @@ TEST_F(IndexData, TheFilterRecordAndTodayAreHandedBack) {
     EXPECT_TRUE(Field(f, "AtalhoHoje").AsBool());
     EXPECT_FALSE(Field(f, "AtalhoMes").AsBool());
     EXPECT_EQ(Field(f, "Situacao").AsString(), "todos");
-    EXPECT_EQ(Field(data, "TodayDate").AsString(), server::LocalToday());
-    EXPECT_EQ(Field(data, "TodayDate").AsString().size(), 10u);
+    EXPECT_EQ(Field(data, "TodayDate").AsString(), "2024-03-01");
     EXPECT_NE(Field(data, "QuerySQL").AsString().find("fold(f.historico) LIKE ?"), std::string::npos);
 }
 

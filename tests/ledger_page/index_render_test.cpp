@@ -86,17 +86,17 @@ TEST_F(IndexPage, RowsCarryTheirClassColourAndDataAttributes) {
     EXPECT_EQ(white.find("data-bg"), std::string::npos) << white;
     EXPECT_EQ(white.find("style="), std::string::npos) << white;
 
-    std::string deleted = RowTag(html, 3);
-    EXPECT_NE(deleted.find(R"(class="row-excluido row-mov")"), std::string::npos) << deleted;
-    EXPECT_NE(deleted.find(R"(data-excluido="1")"), std::string::npos) << deleted;
-    EXPECT_EQ(deleted.find("data-bg"), std::string::npos) << deleted;
+    // Every deleted encoding is shown and handled as deleted.
+    for (int code : {3, 4}) {
+        SCOPED_TRACE(code);
+        std::string deleted = RowTag(html, code);
+        EXPECT_NE(deleted.find(R"(class="row-excluido row-mov")"), std::string::npos) << deleted;
+        EXPECT_NE(deleted.find(R"(data-excluido="1")"), std::string::npos) << deleted;
+        EXPECT_EQ(deleted.find("data-bg"), std::string::npos) << deleted;
+    }
 
-    std::string otherEncoding = RowTag(html, 4);
-    EXPECT_NE(otherEncoding.find(R"(class="row-mov")"), std::string::npos) << otherEncoding;
-    EXPECT_NE(otherEncoding.find(R"(data-excluido="0")"), std::string::npos) << otherEncoding;
-
-    EXPECT_EQ(Count(html, "badge-deleted\">"), 1u);
-    EXPECT_EQ(Count(html, "class=\"status-icon status-restore js-restore\""), 1u);
+    EXPECT_EQ(Count(html, "badge-deleted\">"), 2u);
+    EXPECT_EQ(Count(html, "class=\"status-icon status-restore js-restore\""), 2u);
     EXPECT_NE(html.find(i18n::T("pt", "cleared") + " — Clique para Estornar"), std::string::npos);
     EXPECT_NE(html.find(i18n::T("pt", "open") + " — Clique para Baixar"), std::string::npos);
     EXPECT_NE(html.find("1.234,50"), std::string::npos);
