@@ -26,8 +26,13 @@ std::string AnaliticoSQL(const WhereClause& w) {
     return "SELECT COALESCE(f.datamovimento, '') AS datamovimento, COALESCE(f.numerodocumento, '') AS "
            "numerodocumento, COALESCE(f.historico, '') AS historico, COALESCE(f.valorentrada, 0) AS valorentrada, "
            "COALESCE(f.valorsaida, 0) AS valorsaida, COALESCE(c.descricao, 'Sem Caixa') AS caixa_nome, "
-           "COALESCE(p.Mnemonico, '') AS mnemonico, COALESCE(p.Descricao, 'Sem Plano') AS plano_nome" +
-           FromAllThree() + w.WherePart() + " ORDER BY c.descricao ASC, p.Descricao ASC, f.datamovimento ASC";
+           "COALESCE(p.Mnemonico, '') AS mnemonico, COALESCE(p.Descricao, 'Sem Plano') AS plano_nome, "
+           "COALESCE(c.codigocontas, -1) AS caixa_codigo, COALESCE(p.CodigoPlanoDeContas, -1) AS plano_codigo" +
+           FromAllThree() + w.WherePart() +
+           // Groups are boxes and lines by code, ordered by name: two lines
+           // sharing a description stay two whole groups.
+           " ORDER BY c.descricao ASC, c.codigocontas ASC, p.Descricao ASC, p.CodigoPlanoDeContas ASC, "
+           "f.datamovimento ASC, f.codigofluxo ASC";
 }
 
 std::string ListagemSQL(const WhereClause& w) {
@@ -71,7 +76,7 @@ ReportRow Decode(ReportKind kind, const db::Row& r) {
         case ReportKind::Analitico:
             out.datamovimento = r.Text(0), out.numerodocumento = r.Text(1), out.historico = r.Text(2);
             out.entrada = r.Real(3), out.saida = r.Real(4), out.caixa = r.Text(5), out.mnemonico = r.Text(6);
-            out.plano = r.Text(7);
+            out.plano = r.Text(7), out.caixaCodigo = r.Int(8), out.planoCodigo = r.Int(9);
             break;
         case ReportKind::Listagem:
             out.datamovimento = r.Text(0), out.numerodocumento = r.Text(1), out.historico = r.Text(2);

@@ -25,6 +25,8 @@ struct ReportRow {
     std::string plano;      // the chart line's description, "Sem Plano" when none
     std::string tipo;       // the chart line's type, "D" when none (income statement)
     std::string mes;        // YYYY-MM of the movement date, "" when it has none (income statement)
+    int64_t caixaCodigo = -1;  // the box's code, -1 when the entry names no box (detailed report)
+    int64_t planoCodigo = -1;  // the line's code, -1 when the entry names no line (detailed report)
     double entrada = 0;
     double saida = 0;
     bool confirmado = false;

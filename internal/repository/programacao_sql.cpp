@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "internal/core/clock.h"
 #include "internal/db/search_text.h"
 #include "internal/repository/fluxo_filters.h"
 #include "internal/repository/programacao_repository.h"
@@ -13,8 +14,6 @@ namespace {
 
 using models::ProgramacaoItem;
 
-constexpr std::string_view kLiveEntries =
-    "(excluido = 0 OR excluido = '0' OR excluido = 'N' OR excluido IS NULL)";
 constexpr std::array<std::string_view, 5> kOperators = {">=", "<=", ">", "<", "="};
 
 std::string_view SumExpression(std::string_view campo) {
@@ -65,11 +64,28 @@ public:
 
     void AddFixed(std::string_view text) { Add(std::string(text), std::string(text)); }
 
-    // column op value, the value shown quoted (or as the marker when empty).
-    void AddDate(std::string_view column, std::string_view op, std::string_view date, std::string_view marker) {
-        std::string lead = std::string(column) + " " + std::string(op) + " ";
-        Add(lead + (date.empty() ? std::string(marker) : Quoted(date)), lead + "?");
-        out_.Args.emplace_back(std::string(date));
+    // A calendar-day comparison on a date-and-time column. An entry of day D
+    // is stored "D hh:mm:ss", which sorts after the bare "D": compared with
+    // the bare day, "<= D" would drop the whole last day and "= D" match
+    // nothing. So a day's lower bound is the bare day and its upper bound its
+    // last second, as in the ledger's own period filters; the column stays
+    // bare so its index still serves.
+    void AddDay(std::string_view column, std::string_view op, std::string_view date, std::string_view marker) {
+        const bool isDay = core::ParseIsoDay(date.substr(0, 10)).has_value();
+        const std::string first = isDay ? std::string(date.substr(0, 10)) : std::string(date);
+        const std::string last = isDay ? first + " 23:59:59" : first;
+        auto shown = [&](const std::string& value) { return date.empty() ? std::string(marker) : Quoted(value); };
+        const std::string col(column);
+        if (op == "=") {
+            Add(col + " BETWEEN " + shown(first) + " AND " + shown(last), col + " BETWEEN ? AND ?");
+            out_.Args.emplace_back(first);
+            out_.Args.emplace_back(last);
+            return;
+        }
+        const std::string& value = op == "<=" || op == ">" ? last : first;
+        const std::string lead = col + " " + std::string(op) + " ";
+        Add(lead + shown(value), lead + "?");
+        out_.Args.emplace_back(value);
     }
 
     void AddCodes(std::string_view column, const std::vector<std::string>& codes) {
@@ -123,13 +139,7 @@ void AddDateConditions(Conditions& c, const ProgramacaoItem& item, std::string_v
         {"dataocorrencia", item.CondDtOcorFim, fim, ":data_final"},
     };
     for (const auto& r : rules)
-        if (IsOperator(r.op)) c.AddDate(r.column, r.op, r.date, r.marker);
-}
-
-// Entries without a box, or of a box not reserved to administrators: the
-// ledger's own rule, phrased for the unaliased table.
-std::string VisibleBoxesUnaliased() {
-    return "(codigocontas IS NULL OR codigocontas IN (" + std::string(kUnreservedBoxes) + "))";
+        if (IsOperator(r.op)) c.AddDay(r.column, r.op, r.date, r.marker);
 }
 
 }  // namespace
@@ -142,8 +152,8 @@ ItemSQL ProgramacaoRepository::MontarItemSQL(std::string_view dataInicial, std::
     out.Display = out.Executable = head;
 
     Conditions c(out);
-    c.AddFixed(kLiveEntries);
-    if (restrito) c.AddFixed(VisibleBoxesUnaliased());
+    c.AddFixed(LiveCondition(""));  // the ledger's own rules, for the unaliased table
+    if (restrito) c.AddFixed(VisibleBoxCondition(""));
     AddDateConditions(c, item, dataInicial, dataFinal);
     if (auto codes = SplitCodes(item.PlanoDeContas); !codes.empty()) c.AddCodes("codigoplanodecontas", codes);
     if (auto codes = SplitCodes(item.Contas); !codes.empty()) c.AddCodes("codigocontas", codes);

@@ -29,23 +29,22 @@ public:
         out += "</tr></thead>\n<tbody>\n";
     }
 
+    // Groups change with the codes, never with the names: lines may share a
+    // description and a box may have an empty one.
     void Row(const repository::ReportRow& r, std::string& out) override {
-        std::string label = PlanoLabel(r.mnemonico, r.plano);
-        if (r.caixa != caixa_) {
-            if (!caixa_.empty()) {
+        if (!any_ || r.caixaCodigo != caixaCodigo_) {
+            if (any_) {
                 LineSubtotal(out);
                 BoxSubtotal(out);
             }
-            caixa_ = r.caixa;
+            caixaCodigo_ = r.caixaCodigo;
+            caixa_ = r.caixa.empty() ? std::to_string(r.caixaCodigo) : r.caixa;
             out += "<tr class=\"group-header-caixa\"><td colspan=\"5\"><i class=\"fa-solid fa-cash-register\"></i> " +
                    Tx(lang_, "col_cash_box") + ": " + Esc(caixa_) + "</td></tr>\n";
-            plano_.clear();
-        }
-        if (label != plano_) {
-            if (!plano_.empty()) LineSubtotal(out);
-            out += "<tr class=\"group-header-plano\"><td colspan=\"5\"><i class=\"fa-solid fa-folder\"></i> " +
-                   Tx(lang_, "chart_of_accounts") + ": " + Esc(label) + "</td></tr>\n";
-            plano_ = std::move(label);
+            PlanoHeader(r, out);
+        } else if (r.planoCodigo != planoCodigo_) {
+            LineSubtotal(out);
+            PlanoHeader(r, out);
         }
         out += "<tr><td>" + Day(lang_, r.datamovimento) + "</td><td>" + Esc(r.numerodocumento) + "</td><td>" +
                Esc(r.historico) + "</td>";
@@ -80,6 +79,14 @@ public:
     }
 
 private:
+    void PlanoHeader(const repository::ReportRow& r, std::string& out) {
+        planoCodigo_ = r.planoCodigo;
+        std::string label = PlanoLabel(r.mnemonico, r.plano);
+        if (label.empty()) label = std::to_string(r.planoCodigo);
+        out += "<tr class=\"group-header-plano\"><td colspan=\"5\"><i class=\"fa-solid fa-folder\"></i> " +
+               Tx(lang_, "chart_of_accounts") + ": " + Esc(label) + "</td></tr>\n";
+    }
+
     void LineSubtotal(std::string& out) {
         if (linha_.AnyPositive()) {
             out += "<tr class=\"subtotal-row\"><td colspan=\"3\" style=\"text-align:right;\">" +
@@ -104,7 +111,8 @@ private:
     }
 
     std::string lang_;
-    std::string caixa_, plano_;
+    std::string caixa_;
+    int64_t caixaCodigo_ = -1, planoCodigo_ = -1;
     Sums linha_, caixaSoma_, total_;
     bool any_ = false;
 };

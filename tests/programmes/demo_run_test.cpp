@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "internal/repository/fluxo_report.h"
 #include "internal/repository/limpeza_repository.h"
 #include "internal/workbook/workbook.h"
 #include "server_fixture.h"
@@ -46,25 +47,34 @@ class DemoRun : public ServerTest {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
-        // A fixed "today" late in January puts confirmed and pending
-        // demonstration entries into the month.
-        auto demo = srv_->LimpezaRepo->ExecutarCargaDemo("pt", year_month_day{year{2026}, January, day{25}});
+        // A period ending "today": the last day holds confirmed entries
+        // stamped in the morning, the day a bare-day comparison would drop.
+        auto demo = srv_->LimpezaRepo->ExecutarCargaDemo("pt", year_month_day{year{2026}, January, day{31}});
         ASSERT_TRUE(demo) << demo.error().message;
     }
 
-    // The sum the item stands for, asked of the database in plain words.
-    double Expected(const std::string& column, const std::string& planos) {
-        double sum = 0;
-        auto st = srv_->Holder->Use()->Query(
-            "SELECT TOTAL(" + column + ") FROM fluxo WHERE codigoplanodecontas IN (" + planos +
-                ") AND codigocontas IN (1, 2, 3, 4) AND confirmacao = 1 AND excluido IN ('N', '0') AND "
-                "substr(dataocorrencia, 1, 10) BETWEEN '2026-01-01' AND '2026-01-30'",
-            {}, [&](const db::Row& r) -> Status {
-                sum = r.Real(0);
-                return Ok();
-            });
-        EXPECT_TRUE(st) << st.error().message;
-        return sum;
+    // What the summary report shows for the item's filter over January's
+    // occurrence dates: the programme must write the same figure.
+    double SummaryTotal(bool entradas, std::vector<std::string> planos) {
+        models::FiltrosFluxo f;
+        f.PeriodoOcoIni = "2026-01-01";
+        f.PeriodoOcoFim = "2026-01-31";
+        f.Caixas = {"1", "2", "3", "4"};
+        f.PlanosContas = std::move(planos);
+        f.Situacao = "baixados";
+        auto cursor = srv_->FluxoRepo->OpenReport(repository::ReportKind::Sintetico, f, AdminUser());
+        EXPECT_TRUE(cursor) << cursor.error().message;
+        double total = 0;
+        repository::ReportRow row;
+        while (cursor && (*cursor)->Next(row)) total += entradas ? row.entrada : row.saida;
+        return total;
+    }
+
+    // Entries on the period's last day, so the comparison below can fail.
+    int64_t EntriesOnTheLastDay() {
+        auto n = srv_->Holder->Use()->QueryInt(
+            "SELECT COUNT(*) FROM fluxo WHERE confirmacao = 1 AND dataocorrencia LIKE '2026-01-31 %'");
+        return n ? *n : -1;
     }
 
     std::string RunProgrammeOne() {
@@ -79,10 +89,12 @@ protected:
 };
 
 TEST_F(DemoRun, ProgrammeOneFillsDatesAndSumsAndLibreOfficeRecomputes) {
-    const double receitas = Expected("valorentrada", "1, 2, 3");
-    const double despesas = Expected("valorsaida", "6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17");
+    const double receitas = SummaryTotal(true, {"1", "2", "3"});
+    const double despesas =
+        SummaryTotal(false, {"6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17"});
     ASSERT_GT(receitas, 0);
     ASSERT_GT(despesas, 0);
+    ASSERT_GT(EntriesOnTheLastDay(), 0);
 
     std::string saved = RunProgrammeOne();
     auto wb = xlsx::Workbook::OpenFile(saved);

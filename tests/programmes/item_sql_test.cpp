@@ -51,7 +51,7 @@ TEST(MontarItemSQL, SampleItemGivesTheNineLineStatement) {
               "FROM fluxo\n"
               "WHERE (excluido = 0 OR excluido = '0' OR excluido = 'N' OR excluido IS NULL)\n"
               "  AND dataocorrencia >= '2026-01-01'\n"
-              "  AND dataocorrencia <= '2026-01-31'\n"
+              "  AND dataocorrencia <= '2026-01-31 23:59:59'\n"
               "  AND codigoplanodecontas IN (1, 2, 3)\n"
               "  AND codigocontas IN (1, 2, 3, 4)\n"
               "  AND confirmacao = '1';");
@@ -65,8 +65,8 @@ TEST(MontarItemSQL, SampleItemGivesTheNineLineStatement) {
               "  AND codigoplanodecontas IN (?, ?, ?)\n"
               "  AND codigocontas IN (?, ?, ?, ?)\n"
               "  AND confirmacao = ?;");
-    EXPECT_EQ(ArgTexts(sql.Args), (std::vector<std::string>{"2026-01-01", "2026-01-31", "1", "2", "3", "1", "2", "3",
-                                                            "4", "1"}));
+    EXPECT_EQ(ArgTexts(sql.Args), (std::vector<std::string>{"2026-01-01", "2026-01-31 23:59:59", "1", "2", "3", "1",
+                                                            "2", "3", "4", "1"}));
 }
 
 TEST(MontarItemSQL, AmountExpressionFollowsCampoTabela) {
@@ -97,22 +97,25 @@ TEST(MontarItemSQL, EachDateOperatorAndFieldOrOmitted) {
     struct Case {
         std::string ProgramacaoItem::*field;
         std::string op;
-        std::string display;  // "" when the condition is dropped
+        std::string display;     // "" when the condition is dropped
+        std::string executable;  // the same condition with marks
     } cases[] = {
-        {&ProgramacaoItem::CondDtMovIni, ">=", "datamovimento >= '2026-01-01'"},
-        {&ProgramacaoItem::CondDtMovIni, "<=", "datamovimento <= '2026-01-01'"},
-        {&ProgramacaoItem::CondDtMovIni, ">", "datamovimento > '2026-01-01'"},
-        {&ProgramacaoItem::CondDtMovIni, "<", "datamovimento < '2026-01-01'"},
-        {&ProgramacaoItem::CondDtMovIni, "=", "datamovimento = '2026-01-01'"},
-        {&ProgramacaoItem::CondDtMovFim, "<", "datamovimento < '2026-01-31'"},
-        {&ProgramacaoItem::CondDtOcorIni, ">", "dataocorrencia > '2026-01-01'"},
-        {&ProgramacaoItem::CondDtOcorFim, "=", "dataocorrencia = '2026-01-31'"},
-        {&ProgramacaoItem::CondDtMovIni, "=>", ""},
-        {&ProgramacaoItem::CondDtMovFim, "==", ""},
-        {&ProgramacaoItem::CondDtOcorIni, " >", ""},
-        {&ProgramacaoItem::CondDtOcorFim, "<>", ""},
-        {&ProgramacaoItem::CondDtOcorFim, "", ""},
-        {&ProgramacaoItem::CondDtMovIni, "; DELETE FROM fluxo", ""},
+        {&ProgramacaoItem::CondDtMovIni, ">=", "datamovimento >= '2026-01-01'", "datamovimento >= ?"},
+        {&ProgramacaoItem::CondDtMovIni, "<=", "datamovimento <= '2026-01-01 23:59:59'", "datamovimento <= ?"},
+        {&ProgramacaoItem::CondDtMovIni, ">", "datamovimento > '2026-01-01 23:59:59'", "datamovimento > ?"},
+        {&ProgramacaoItem::CondDtMovIni, "<", "datamovimento < '2026-01-01'", "datamovimento < ?"},
+        {&ProgramacaoItem::CondDtMovIni, "=", "datamovimento BETWEEN '2026-01-01' AND '2026-01-01 23:59:59'",
+         "datamovimento BETWEEN ? AND ?"},
+        {&ProgramacaoItem::CondDtMovFim, "<", "datamovimento < '2026-01-31'", "datamovimento < ?"},
+        {&ProgramacaoItem::CondDtOcorIni, ">", "dataocorrencia > '2026-01-01 23:59:59'", "dataocorrencia > ?"},
+        {&ProgramacaoItem::CondDtOcorFim, "=", "dataocorrencia BETWEEN '2026-01-31' AND '2026-01-31 23:59:59'",
+         "dataocorrencia BETWEEN ? AND ?"},
+        {&ProgramacaoItem::CondDtMovIni, "=>", "", ""},
+        {&ProgramacaoItem::CondDtMovFim, "==", "", ""},
+        {&ProgramacaoItem::CondDtOcorIni, " >", "", ""},
+        {&ProgramacaoItem::CondDtOcorFim, "<>", "", ""},
+        {&ProgramacaoItem::CondDtOcorFim, "", "", ""},
+        {&ProgramacaoItem::CondDtMovIni, "; DELETE FROM fluxo", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("'" + c.op + "' -> " + c.display);
@@ -125,9 +128,8 @@ TEST(MontarItemSQL, EachDateOperatorAndFieldOrOmitted) {
             continue;
         }
         EXPECT_EQ(Conditions(sql.Display), std::string("WHERE ") + kLive + "\n  AND " + c.display + ";");
-        std::string marked = c.display.substr(0, c.display.find('\'')) + "?";
-        EXPECT_EQ(Conditions(sql.Executable), std::string("WHERE ") + kLive + "\n  AND " + marked + ";");
-        ASSERT_EQ(sql.Args.size(), 1u);
+        EXPECT_EQ(Conditions(sql.Executable), std::string("WHERE ") + kLive + "\n  AND " + c.executable + ";");
+        EXPECT_EQ(sql.Args.size(), c.op == "=" ? 2u : 1u);
     }
 }
 
@@ -196,8 +198,8 @@ TEST(MontarItemSQL, RestrictionAddsTheReservedBoxRuleSecond) {
     ProgramacaoItem item;
     item.CondDtMovIni = ">=";
     std::string rule =
-        "(codigocontas IS NULL OR codigocontas IN (SELECT codigocontas FROM contas WHERE administrador IS NULL OR "
-        "administrador = 0))";
+        "(codigocontas IS NULL OR codigocontas = 0 OR codigocontas IN (SELECT codigocontas FROM contas WHERE "
+        "administrador IS NULL OR administrador = 0))";
     for (bool restrito : {false, true}) {
         SCOPED_TRACE(restrito);
         ItemSQL sql = Build(item, "2026-01-01", "2026-01-31", restrito);
@@ -262,20 +264,22 @@ TEST_F(ItemSums, DifferencesAndEmptySelection) {
     EXPECT_EQ(Sum(none), 0);
 }
 
-TEST_F(ItemSums, DatesCompareAsText) {
+// Dates compare as calendar days: the period's last day counts in full.
+TEST_F(ItemSums, DatesCompareAsCalendarDays) {
     Add({.data = "2026-01-01 00:00:00", .entrada = 1});
     Add({.data = "2026-01-15 10:00:00", .entrada = 10});
     Add({.data = "2026-01-31 09:00:00", .entrada = 100});
     Add({.data = "2026-02-01 09:00:00", .entrada = 1000});
-    Add({.data = "2026-01-20", .entrada = 10000});  // a bare day equals the bound
+    Add({.data = "2026-01-20", .entrada = 10000});  // a bare day is on its day too
     struct Case {
         std::string ini, fim;
         double want;
     } cases[] = {
-        {">=", "<=", 10011},  // the end day's timed entry sorts after the bare end
-        {">", "<", 10011},    // the start day is in, with or without "="
-        {"=", "", 0},         // nothing carries the bare start day
-        {"", ">", 1100},
+        {">=", "<=", 10111},  // both ends' days in full
+        {">", "<", 10010},    // both ends' days out
+        {"=", "", 1},         // the start day
+        {"", "=", 100},       // the end day, whatever the hour
+        {"", ">", 1000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ini + " " + c.fim);
@@ -291,6 +295,7 @@ TEST_F(ItemSums, DatesCompareAsText) {
     ProgramacaoItem exact;
     exact.CondDtMovIni = "=";
     EXPECT_EQ(Sum(exact, "2026-01-20", ""), 10000);
+    EXPECT_EQ(Sum(exact, "2026-01-31 18:00:00", ""), 100);  // a day with a time still means that day
 }
 
 TEST_F(ItemSums, OccurrenceDateIsNotTheMovementDate) {

@@ -107,6 +107,39 @@ TEST_F(BodiesTest, DetailedGroupsByBoxThenLineWithSubtotals) {
     EXPECT_EQ(html_.find("Venda <b>"), std::string::npos);
 }
 
+// Groups follow codes: two lines sharing a description stay two whole groups
+// even when their entries interleave, and a box with an empty name still
+// gets its header (its code) and its own subtotal.
+TEST_F(BodiesTest, DetailedGroupsByCodeNotByName) {
+    Conta(1, "Banco");
+    Conta(3, "");
+    Plano(2, "Aluguel");
+    Plano(3, "Aluguel");
+    Add({.conta = 1, .plano = 2, .mov = "2026-01-10 00:00:00", .saida = 10});
+    Add({.conta = 1, .plano = 3, .mov = "2026-01-11 00:00:00", .saida = 20});
+    Add({.conta = 1, .plano = 2, .mov = "2026-01-12 00:00:00", .saida = 40});
+    Add({.conta = 3, .plano = 2, .mov = "2026-01-13 00:00:00", .saida = 80});
+    EXPECT_EQ(Report("analitico"), (Rows{
+                                       "Data Movimento | Documento | Histórico | Entrada | Saída",
+                                       "[group-header-caixa] Caixa: 3",
+                                       "[group-header-plano] Plano de Contas: Aluguel",
+                                       "13/01/2026 |  |  | 0,00 | 80,00",
+                                       "[subtotal-row] Subtotal Plano: | 0,00 | 80,00",
+                                       "[grand-total-row] Subtotal Caixa: (3): | 0,00 | 80,00",
+                                       "[group-header-caixa] Caixa: Banco",
+                                       "[group-header-plano] Plano de Contas: Aluguel",
+                                       "10/01/2026 |  |  | 0,00 | 10,00",
+                                       "12/01/2026 |  |  | 0,00 | 40,00",
+                                       "[subtotal-row] Subtotal Plano: | 0,00 | 50,00",
+                                       "[group-header-plano] Plano de Contas: Aluguel",
+                                       "11/01/2026 |  |  | 0,00 | 20,00",
+                                       "[subtotal-row] Subtotal Plano: | 0,00 | 20,00",
+                                       "[grand-total-row] Subtotal Caixa: (Banco): | 0,00 | 70,00",
+                                       "[grand-total-row] RESULTADO->: | 0,00 | 150,00",
+                                       "[grand-total-row] Saldo no Período: | -150,00",
+                                   }));
+}
+
 TEST_F(BodiesTest, ListingInMovementOrderWithStatus) {
     Conta(1, "Banco");
     Plano(1, "Vendas", "1.01", "R");
