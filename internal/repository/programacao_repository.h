@@ -32,8 +32,9 @@ public:
     // No such programme is an error.
     Expected<models::Programacao> GetProgramacaoByNumero(int64_t numero);
     // Numero below 1 inserts (the database assigns the number); otherwise
-    // updates that programme, a missing one changing nothing.
-    Status SaveProgramacao(const models::Programacao& p);
+    // updates that programme, a missing one changing nothing. Answers the
+    // programme's number (the new one after an insert).
+    Expected<int64_t> SaveProgramacao(const models::Programacao& p);
     // Items first (their failure is ignored), then the programme.
     Status DeleteProgramacao(int64_t numero);
 

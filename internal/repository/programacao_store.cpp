@@ -108,16 +108,25 @@ Expected<Programacao> ProgramacaoRepository::GetProgramacaoByNumero(int64_t nume
     return p;
 }
 
-Status ProgramacaoRepository::SaveProgramacao(const Programacao& p) {
+Expected<int64_t> ProgramacaoRepository::SaveProgramacao(const Programacao& p) {
     auto lease = holder_.Use();
-    if (p.Numero < 1)
-        return lease->Exec(
+    if (p.Numero >= 1) {
+        TRY(lease->Exec(
+            "UPDATE programacao SET nome_programacao = ?, descricao_programacao = ?, nome_arquivo_xls = ? "
+            "WHERE numero = ?",
+            {p.NomeProgramacao, p.DescricaoProgramacao, p.NomeArquivoXLS, p.Numero}));
+        return p.Numero;
+    }
+    // The new row's own number, read on the connection that inserted it.
+    int64_t numero = 0;
+    TRY(lease->Transaction([&](db::Connection& conn) -> Status {
+        TRY(conn.Exec(
             "INSERT INTO programacao (nome_programacao, descricao_programacao, nome_arquivo_xls) VALUES (?, ?, ?)",
-            {p.NomeProgramacao, p.DescricaoProgramacao, p.NomeArquivoXLS});
-    return lease->Exec(
-        "UPDATE programacao SET nome_programacao = ?, descricao_programacao = ?, nome_arquivo_xls = ? "
-        "WHERE numero = ?",
-        {p.NomeProgramacao, p.DescricaoProgramacao, p.NomeArquivoXLS, p.Numero});
+            {p.NomeProgramacao, p.DescricaoProgramacao, p.NomeArquivoXLS}));
+        numero = conn.LastInsertId();
+        return Ok();
+    }));
+    return numero;
 }
 
 Status ProgramacaoRepository::DeleteProgramacao(int64_t numero) {
@@ -138,6 +147,11 @@ Expected<std::vector<ProgramacaoItem>> ProgramacaoRepository::GetProgramacaoItem
 
 Status ProgramacaoRepository::SaveProgramacaoItem(ProgramacaoItem item) {
     auto lease = holder_.Use();
+    // An item belongs to an existing programme; one saved under a number
+    // that names none (0 when nothing is selected) could never be run.
+    auto exists = lease->QueryInt("SELECT COUNT(*) FROM programacao WHERE numero = ?", {item.ProgramacaoNumero});
+    if (!exists) return exists.error();
+    if (*exists == 0) return Error("programação " + std::to_string(item.ProgramacaoNumero) + " não encontrada");
     if (item.Item == 0) {
         // A failed lookup leaves the number at 0, as the item arrived.
         auto next = lease->QueryInt(

@@ -2,6 +2,7 @@
 #include "internal/server/contas_handlers.h"
 #include "internal/server/ledger_form.h"
 #include "internal/server/ledger_outcome.h"
+#include "internal/server/ledger_redirect.h"
 #include "internal/server/login_language.h"
 #include "internal/server/page_value.h"
 #include "internal/server/render.h"
@@ -9,7 +10,7 @@
 namespace orlix::server {
 namespace {
 
-constexpr std::string_view kBoxesWindow = "/?modal_contas=1";
+constexpr std::string_view kBoxesWindow = "modal_contas=1";
 
 int64_t FirstNonZero(std::initializer_list<std::string> texts) {
     for (const auto& t : texts)
@@ -34,19 +35,19 @@ void handleSalvarConta(Server& s, Request& req, Response& res) {
         conta.Administrador = req.FormValue("administrador") == "1";
         if (!conta.Descricao.empty()) (void)s.ContasRepo->SaveConta(conta, models::IsAdmin(req.user));
     }
-    Redirect(res, std::string(kBoxesWindow));
+    Redirect(res, WindowReturnURL(req, kBoxesWindow));
 }
 
 void handleExcluirConta(Server& s, Request& req, Response& res) {
     int64_t codigo = FirstNonZero(
         {req.FormValue("codigocontas"), req.FormValue("id"), req.Query("id"), req.Query("codigocontas")});
-    std::string location(kBoxesWindow);
+    std::string params(kBoxesWindow);
     if (codigo > 0) {
         auto deleted = s.ContasRepo->DeleteConta(codigo, models::IsAdmin(req.user));
         if (!deleted && repository::IsEmUso(deleted.error()))
-            location += "&" + std::string(kContasOutcomeParam) + "=" + std::string(kContaEmUsoCode);
+            params += "&" + std::string(kContasOutcomeParam) + "=" + std::string(kContaEmUsoCode);
     }
-    Redirect(res, location);
+    Redirect(res, WindowReturnURL(req, params));
 }
 
 }  // namespace orlix::server

@@ -2,13 +2,14 @@
 #include "internal/server/contas_handlers.h"
 #include "internal/server/ledger_form.h"
 #include "internal/server/ledger_outcome.h"
+#include "internal/server/ledger_redirect.h"
 #include "internal/server/login_language.h"
 #include "internal/server/render.h"
 
 namespace orlix::server {
 namespace {
 
-constexpr std::string_view kChartWindow = "/?modal_planos=1";
+constexpr std::string_view kChartWindow = "modal_planos=1";
 
 }  // namespace
 
@@ -24,7 +25,7 @@ void handleSalvarPlano(Server& s, Request& req, Response& res) {
         p.Mostrar = req.FormValue("mostrar") == "1";
         if (!p.Descricao.empty()) (void)s.ContasRepo->SavePlano(p);
     }
-    Redirect(res, std::string(kChartWindow));
+    Redirect(res, WindowReturnURL(req, kChartWindow));
 }
 
 void handleExcluirPlano(Server& s, Request& req, Response& res) {
@@ -32,13 +33,13 @@ void handleExcluirPlano(Server& s, Request& req, Response& res) {
     if (codigo == 0) codigo = IntOrZero(req.FormValue("id"));
     if (codigo == 0) codigo = IntOrZero(req.Query("codigo"));
     if (codigo == 0) codigo = IntOrZero(req.Query("id"));
-    std::string location(kChartWindow);
+    std::string params(kChartWindow);
     if (codigo > 0) {
         auto deleted = s.ContasRepo->DeletePlano(codigo);
         if (!deleted && repository::IsEmUso(deleted.error()))
-            location += "&" + std::string(kPlanosOutcomeParam) + "=" + std::string(kPlanoEmUsoCode);
+            params += "&" + std::string(kPlanosOutcomeParam) + "=" + std::string(kPlanoEmUsoCode);
     }
-    Redirect(res, location);
+    Redirect(res, WindowReturnURL(req, params));
 }
 
 }  // namespace orlix::server

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <optional>
 
+#include "internal/core/clock.h"
 #include "internal/i18n/i18n.h"
 #include "internal/repository/contas_repository.h"
 #include "internal/repository/fluxo_repository.h"
@@ -11,11 +12,11 @@
 #include "internal/server/ledger_filters.h"
 #include "internal/server/ledger_form.h"
 #include "internal/server/ledger_outcome.h"
+#include "internal/server/ledger_redirect.h"
 #include "internal/server/page_value.h"
 #include "internal/server/render.h"
 #include "internal/server/users_password_outcome.h"
 #include "internal/server/users_save_outcome.h"
-#include "internal/core/clock.h"
 
 namespace orlix::server {
 namespace {
@@ -111,7 +112,9 @@ Expected<tmpl::Map> IndexPageData(Server& s, const Request& req) {
     AddWindowFlags(req, data);
     AddOutcomeMessages(req, data);
     AddInitialPasswordBanner(s, req, data);
+    // The one-time parameters the page drops from the address its forms return to.
     tmpl::List outcomeParams(std::begin(kOutcomeParams), std::end(kOutcomeParams));
+    outcomeParams.insert(outcomeParams.end(), std::begin(kWindowParams), std::end(kWindowParams));
     data["OutcomeParams"] = Value::MakeList(std::move(outcomeParams));
     return data;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "internal/server/ledger_index.h"
+
 namespace orlix::server {
 namespace {
 
@@ -18,6 +20,12 @@ size_t SchemeLength(std::string_view url) {
     size_t i = 1;
     while (i < url.size() && IsSchemeChar(url[i])) ++i;
     return i < url.size() && url[i] == ':' ? i + 1 : 0;
+}
+
+bool IsOneTimeParam(std::string_view key) {
+    auto same = [&](std::string_view p) { return p == key; };
+    return std::any_of(std::begin(kWindowParams), std::end(kWindowParams), same) ||
+           std::any_of(std::begin(kOutcomeParams), std::end(kOutcomeParams), same);
 }
 
 }  // namespace
@@ -51,6 +59,27 @@ std::string getRedirectURL(const Request& req) {
         if (!referer.empty()) url = PathAndQuery(referer);
     }
     return IsLocalPath(url) ? url : "/";
+}
+
+std::string WindowReturnURL(const Request& req, std::string_view params) {
+    std::string from = req.FormValue("redirect");
+    if (!IsLocalPath(from)) from = "/";
+    const size_t q = from.find('?');
+    std::string out = from.substr(0, q) + "?";
+    if (q != std::string::npos) {
+        std::string_view query = std::string_view(from).substr(q + 1);
+        while (!query.empty()) {
+            const size_t amp = query.find('&');
+            const std::string_view pair = query.substr(0, amp);
+            if (!pair.empty() && !IsOneTimeParam(pair.substr(0, pair.find('=')))) {
+                out += pair;
+                out += '&';
+            }
+            if (amp == std::string_view::npos) break;
+            query.remove_prefix(amp + 1);
+        }
+    }
+    return out + std::string(params);
 }
 
 }  // namespace orlix::server

@@ -20,4 +20,18 @@ bool IsLocalPath(std::string_view url);
 // The path and query of a URL ("" when it cannot be read as one).
 std::string PathAndQuery(std::string_view url);
 
+// Flags in the main page's address that open one of its windows at load.
+// Like the outcome messages they act once: the page's forms return without
+// them, or every later change would open the window again.
+inline constexpr std::string_view kWindowParams[] = {
+    "modal_aberto",    "modal_contas",    "modal_usuarios",  "modal_planos",       "modal_senha",
+    "modal_import",    "modal_relatorio", "modal_dashboard", "modal_rel_generico", "modal_backup"};
+
+// Where a change made in one of the main page's windows returns: the page
+// the form was sent from (the form's redirect, so filters and sort survive)
+// without its one-time window flags and messages, followed by `params`
+// ("modal_contas=1..." to show the window again); "/?" + params when the
+// form sent no local address.
+std::string WindowReturnURL(const Request& req, std::string_view params);
+
 }  // namespace orlix::server

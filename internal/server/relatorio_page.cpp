@@ -96,11 +96,7 @@ bool TratarAlteracoes(Server& s, const Request& req, Response& res, Contexto& c)
     if (req.IsPost() && req.PostForm("salvar_programacao") == "1") {
         Programacao p{WholeNumber(req.PostForm("numero_programacao")), TrimSpace(req.PostForm("nome_programacao")),
                       TrimSpace(req.PostForm("descricao_programacao")), TrimSpace(req.PostForm("nome_arquivo_xls"))};
-        (void)repo.SaveProgramacao(p);
-        if (p.Numero < 1) {
-            // The new programme has the highest number.
-            if (auto todas = repo.GetProgramacoes(); todas && !todas->empty()) c.k = todas->back().Numero;
-        }
+        if (auto numero = repo.SaveProgramacao(p); numero && p.Numero < 1) c.k = *numero;  // open the new one
         Redirect(res, PaginaDoPrograma(c));
         return true;
     }

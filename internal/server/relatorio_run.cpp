@@ -46,20 +46,40 @@ std::string AbaDoItem(xlsx::Workbook& planilha, const models::ProgramacaoItem& i
     return aba;
 }
 
-// A reference the workbook rejects is skipped: one mistyped cell should not
-// cost the user the rest of the report.
-void PreencherCelulas(xlsx::Workbook& planilha, const std::vector<RegistroItem>& registros, const RelatorioPedido& p) {
+// The cell a user's reference names. Spreadsheets write absolute references
+// with dollar signs ("$B$2"); here every reference is a single cell, so
+// "$B$2" means B2.
+std::string EnderecoDaCelula(std::string_view ref) {
+    std::string out;
+    for (char c : ref)
+        if (c != '$') out += c;
+    return out;
+}
+
+// A reference the workbook rejects is skipped, so one mistyped cell does not
+// cost the user the rest of the report, but it is reported: the run must not
+// say "OK" over a figure it never wrote. The messages, one per bad cell.
+std::vector<std::string> PreencherCelulas(xlsx::Workbook& planilha, const std::vector<RegistroItem>& registros,
+                                          const RelatorioPedido& p) {
     const std::string inicial = i18n::FormatDate(p.lang, p.dataInicial, false);
     const std::string final_ = i18n::FormatDate(p.lang, p.dataFinal, false);
+    std::vector<std::string> erros;
     for (const auto& r : registros) {
         const auto& item = r.Item;
         std::string aba = AbaDoItem(planilha, item);
-        if (!item.PosicaoDataInicialPlanilha.empty())
-            (void)planilha.SetText(aba, item.PosicaoDataInicialPlanilha, inicial);
-        if (!item.PosicaoDataFinalPlanilha.empty()) (void)planilha.SetText(aba, item.PosicaoDataFinalPlanilha, final_);
-        if (!item.PosicaoResultadoPlanilha.empty())
-            (void)planilha.SetNumber(aba, item.PosicaoResultadoPlanilha, r.Resultado);
+        auto anotar = [&](const std::string& ref, const Status& st) {
+            if (!st)
+                erros.push_back(i18n::T(p.lang, "invalid_cell_reference",
+                                        {{"item", std::to_string(item.Item)}, {"ref", ref}}));
+        };
+        if (const auto& ref = item.PosicaoDataInicialPlanilha; !ref.empty())
+            anotar(ref, planilha.SetText(aba, EnderecoDaCelula(ref), inicial));
+        if (const auto& ref = item.PosicaoDataFinalPlanilha; !ref.empty())
+            anotar(ref, planilha.SetText(aba, EnderecoDaCelula(ref), final_));
+        if (const auto& ref = item.PosicaoResultadoPlanilha; !ref.empty())
+            anotar(ref, planilha.SetNumber(aba, EnderecoDaCelula(ref), r.Resultado));
     }
+    return erros;
 }
 
 Status SalvarEmSaida(const xlsx::Workbook& planilha, const std::string& pasta, const std::string& caminho) {
@@ -89,7 +109,7 @@ RelatorioResultado ExecutarRelatorio(ProgramacaoRepository& repo, const std::str
         return out;
     }
     const std::string quantos = std::to_string(registros->size());
-    out.ResultadoConsulta = "OK: " + quantos + " itens calculados com sucesso.";
+    out.ResultadoConsulta = i18n::T(p.lang, "items_calculated_ok", {{"count", quantos}});
 
     if (p.prog.NomeArquivoXLS.empty()) {
         out.ErroConsulta = i18n::T(p.lang, "program_no_template_configured");
@@ -100,7 +120,9 @@ RelatorioResultado ExecutarRelatorio(ProgramacaoRepository& repo, const std::str
         out.ErroConsulta = i18n::T(p.lang, "could_not_generate_spreadsheet", {{"msg", planilha.error().message}});
         return out;
     }
-    PreencherCelulas(*planilha, *registros, p);
+    if (auto erros = PreencherCelulas(*planilha, *registros, p); !erros.empty()) {
+        for (const auto& e : erros) out.ErroConsulta += (out.ErroConsulta.empty() ? "" : " ") + e;
+    }
 
     const std::string nome = NomeArquivoSaida(p.prog.Numero, p.agora);
     const std::string pasta = OutputFolder(dataDir, !p.restrito);
@@ -110,7 +132,7 @@ RelatorioResultado ExecutarRelatorio(ProgramacaoRepository& repo, const std::str
         out.CaminhoSalvo = caminho;
         if (p.abrirExcel) {
             (void)OpenFileInOS(caminho);
-            out.ResultadoConsulta = "OK: " + quantos + " itens calculados. Planilha aberta no Excel/Editor padrão.";
+            out.ResultadoConsulta = i18n::T(p.lang, "items_calculated_opened", {{"count", quantos}});
         }
     }
     out.Planilha = std::move(*planilha);

@@ -210,6 +210,40 @@ TEST_F(Routes, CashBoxesSaveTrimmedAndReportRefusedDeletion) {
     EXPECT_EQ(Int("SELECT COUNT(*) FROM contas"), 0);
 }
 
+// Box and chart changes return to the ledger as the user left it (filters,
+// sort, page) with only their own window open: window flags and messages
+// from earlier visits never travel on, or every later change reopens them.
+TEST_F(Routes, BoxAndChartChangesKeepFiltersAndDropOtherWindows) {
+    AddEntry(1, "2024-01-01 00:00:00", 1, 0, 1, 1);  // keeps box 1 and line 1 in use
+    struct Case {
+        const char* name;
+        Handler handler;
+        std::vector<std::pair<std::string, std::string>> form;
+        std::string redirect, location;
+    } cases[] = {
+        {"box save", server::handleSalvarConta, {{"descricao", "Banco"}},
+         "/?historico=luz&modal_planos=1&caixa%5B%5D=2&planos_msg=x&pagina=2&sort_cols=cont_ASC",
+         "/?historico=luz&caixa%5B%5D=2&pagina=2&sort_cols=cont_ASC&modal_contas=1"},
+        {"box refused", server::handleExcluirConta, {{"id", "1"}}, "/?modal_contas=1&contas_msg=old&situacao=abertos",
+         "/?situacao=abertos&modal_contas=1&contas_msg=account_cannot_delete_has_flow"},
+        {"chart save", server::handleSalvarPlano, {{"descricao", "Luz"}},
+         "/?modal_usuarios=1&modal_contas=1&documento=NF", "/?documento=NF&modal_planos=1"},
+        {"chart refused", server::handleExcluirPlano, {{"codigo", "1"}}, "/",
+         "/?modal_planos=1&planos_msg=plan_cannot_delete_has_flow"},
+        {"foreign address", server::handleSalvarConta, {{"descricao", "B"}}, "//evil.example/?a=1",
+         "/?modal_contas=1"},
+    };
+    AddLine(1, "Luz", "LZ");
+    AddBox(1, "Caixa");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRequest r;
+        for (const auto& [k, v] : c.form) r.Form(k, v);
+        r.Form("redirect", c.redirect);
+        EXPECT_EQ(Call(c.handler, r), c.location);
+    }
+}
+
 TEST_F(Routes, OrdinaryUsersCannotUnreserveABox) {
     AddBox(3, "Cofre", true);
     FakeRequest r("POST", Ordinary());

@@ -18,9 +18,9 @@ protected:
     repository::ProgramacaoRepository& Repo() { return *srv_->ProgRepo; }
 
     int64_t NewProgramme(const std::string& nome, const std::string& modelo = "programacao.xlsx") {
-        EXPECT_TRUE(Repo().SaveProgramacao({0, nome, "", modelo}));
-        auto all = Repo().GetProgramacoes();
-        return all && !all->empty() ? all->back().Numero : 0;
+        auto numero = Repo().SaveProgramacao({0, nome, "", modelo});
+        EXPECT_TRUE(numero);
+        return numero ? *numero : 0;
     }
     void NewItem(int64_t prog, const std::string& descricao, const std::string& resultado) {
         ProgramacaoItem i;

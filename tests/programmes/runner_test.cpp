@@ -156,14 +156,23 @@ TEST_F(Runner, EmptySheetMeansTheFirstAndAMissingOneIsCreated) {
     EXPECT_EQ(wb.CellValue("RESUMO", "A1"), "100");
 }
 
-TEST_F(Runner, RejectedCellsAreSkippedAndLaterItemsOverwrite) {
-    auto r = Run(Pedido("programacao.xlsx", {Cells(1, "ABA 002", "ZZZZ1", "C5", "E7"),
-                                            Cells(2, "ABA 002", "", "", "E7", "valorsaida"),
-                                            Cells(3, "ABA 002", "", "", "E 8")}));
-    auto wb = Saved(r);
-    EXPECT_EQ(wb.CellValue("ABA 002", "C5"), "31/01/2026");
-    EXPECT_EQ(wb.CellValue("ABA 002", "E7"), "30");
-    EXPECT_EQ(r.ResultadoConsulta, "OK: 3 itens calculados com sucesso.");
+// Absolute references are the cells they name; a reference no cell answers
+// to is skipped, the rest of the report is still written, and the run says
+// which item's cell it could not fill instead of a bare "OK".
+TEST_F(Runner, AbsoluteCellsAreFilledAndRejectedOnesAreReported) {
+    auto r = Run(Pedido("programacao.xlsx", {Cells(1, "ABA 002", "ZZZZ1", "$C$5", "E7"),
+                                            Cells(2, "ABA 002", "", "", "$E7", "valorsaida"),
+                                            Cells(3, "ABA 002", "", "", "E 8"), Cells(4, "ABA 002", "", "", "B$2")}));
+    EXPECT_EQ(r.ErroConsulta,
+              "O item 1 tem uma referência de célula inválida (\"ZZZZ1\"); essa célula não foi preenchida. "
+              "O item 3 tem uma referência de célula inválida (\"E 8\"); essa célula não foi preenchida.");
+    EXPECT_EQ(r.ResultadoConsulta, "OK: 4 itens calculados com sucesso.");
+    ASSERT_FALSE(r.CaminhoSalvo.empty());
+    auto wb = xlsx::Workbook::OpenFile(r.CaminhoSalvo);
+    ASSERT_TRUE(wb);
+    EXPECT_EQ(wb->CellValue("ABA 002", "C5"), "31/01/2026");
+    EXPECT_EQ(wb->CellValue("ABA 002", "E7"), "30");  // item 2 overwrote item 1
+    EXPECT_EQ(wb->CellValue("ABA 002", "B2"), "100");
 }
 
 TEST_F(Runner, MessagesThatStopTheRun) {

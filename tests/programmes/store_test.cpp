@@ -30,8 +30,11 @@ protected:
 };
 
 TEST_F(Store, NewProgrammesGetNumbersAndUpdatesKeepThem) {
-    ASSERT_TRUE(repo_->SaveProgramacao({0, "Mensal", "Receitas", "programacao.xlsx"}));
-    ASSERT_TRUE(repo_->SaveProgramacao({-4, "Anual", "", "anual.xlsx"}));
+    auto first = repo_->SaveProgramacao({0, "Mensal", "Receitas", "programacao.xlsx"});
+    auto second = repo_->SaveProgramacao({-4, "Anual", "", "anual.xlsx"});
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first, 1);  // the number the insert was given
+    EXPECT_EQ(*second, 2);
     auto all = repo_->GetProgramacoes();
     ASSERT_TRUE(all);
     ASSERT_EQ(all->size(), 2u);
@@ -39,7 +42,9 @@ TEST_F(Store, NewProgrammesGetNumbersAndUpdatesKeepThem) {
     EXPECT_EQ((*all)[1].Numero, 2);
     EXPECT_EQ((*all)[1].NomeArquivoXLS, "anual.xlsx");
 
-    ASSERT_TRUE(repo_->SaveProgramacao({2, "Anual 2", "nova", "x.xlsx"}));
+    auto updated = repo_->SaveProgramacao({2, "Anual 2", "nova", "x.xlsx"});
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(*updated, 2);
     ASSERT_TRUE(repo_->SaveProgramacao({77, "fantasma", "", ""}));  // no such row: nothing changes
     auto p = repo_->GetProgramacaoByNumero(2);
     ASSERT_TRUE(p);
@@ -64,6 +69,7 @@ TEST_F(Store, NullTextsReadAsEmpty) {
 }
 
 TEST_F(Store, ItemZeroTakesTheNextNumber) {
+    Exec("INSERT INTO programacao (numero) VALUES (1), (3)");
     ASSERT_TRUE(repo_->SaveProgramacaoItem(Item(1, 0, "primeiro")));
     EXPECT_EQ(ItemNumbers(1), (std::vector<int64_t>{1}));
     for (int64_t n : {2, 5}) ASSERT_TRUE(repo_->SaveProgramacaoItem(Item(3, n, "fixo")));
@@ -72,7 +78,23 @@ TEST_F(Store, ItemZeroTakesTheNextNumber) {
     EXPECT_EQ(ItemNumbers(1), (std::vector<int64_t>{1}));  // numbering is per programme
 }
 
+// An item under no programme (0: none selected) or a missing one is refused:
+// it could never be run and only clutters the table.
+TEST_F(Store, ItemsBelongToAnExistingProgramme) {
+    Exec("INSERT INTO programacao (numero) VALUES (1)");
+    for (int64_t prog : {0, -1, 2}) {
+        SCOPED_TRACE(prog);
+        auto st = repo_->SaveProgramacaoItem(Item(prog, 0, "solto"));
+        ASSERT_FALSE(st);
+        EXPECT_EQ(st.error().message, "programação " + std::to_string(prog) + " não encontrada");
+        EXPECT_TRUE(ItemNumbers(prog).empty());
+    }
+    EXPECT_TRUE(repo_->SaveProgramacaoItem(Item(1, 0, "ok")));
+    EXPECT_EQ(ItemNumbers(1), (std::vector<int64_t>{1}));
+}
+
 TEST_F(Store, SavingAnExistingItemReplacesItsFields) {
+    Exec("INSERT INTO programacao (numero) VALUES (1)");
     ProgramacaoItem full = Item(1, 1, "antigo");
     full.CampoTabela = "valorsaida";
     full.CondDtMovIni = ">=";
@@ -105,6 +127,7 @@ TEST_F(Store, SavingAnExistingItemReplacesItsFields) {
 }
 
 TEST_F(Store, ItemsRoundTripEveryField) {
+    Exec("INSERT INTO programacao (numero) VALUES (7)");
     ProgramacaoItem i{7, 3, "d", "valorentrada-valorsaida", ">=", "<", ">", "<=", "1,2", "3", "C4", "C5", "E7",
                       "ABA 001", "0", "NF-1", "copo d'água"};
     ASSERT_TRUE(repo_->SaveProgramacaoItem(i));

@@ -385,6 +385,9 @@ return [
     'sheet_tab_not_found' => 'The sheet tab ":sheet" does not exist in the spreadsheet.',
     'could_not_generate_spreadsheet' => 'Could not generate spreadsheet: :msg',
     'query_item_execution_error' => 'Could not execute query for item :item (Prog :prog): :msg',
+    'items_calculated_ok' => 'OK: :count items calculated successfully.',
+    'items_calculated_opened' => 'OK: :count items calculated. Spreadsheet opened in Excel/the default editor.',
+    'invalid_cell_reference' => 'Item :item has an invalid cell reference (":ref"); that cell was not filled.',
 
     // 18. Backup
     'database_backup' => 'Database Backup',

@@ -385,6 +385,9 @@ return [
     'sheet_tab_not_found' => 'La hoja ":sheet" no existe en la planilla.',
     'could_not_generate_spreadsheet' => 'No se pudo generar la planilla: :msg',
     'query_item_execution_error' => 'No se pudo ejecutar la consulta del ítem :item (Prog :prog): :msg',
+    'items_calculated_ok' => 'OK: :count ítems calculados con éxito.',
+    'items_calculated_opened' => 'OK: :count ítems calculados. Hoja de cálculo abierta en Excel/el editor predeterminado.',
+    'invalid_cell_reference' => 'El ítem :item tiene una referencia de celda inválida (":ref"); esa celda no se rellenó.',
 
     // 18. Backup
     'database_backup' => 'Copia de Seguridad',

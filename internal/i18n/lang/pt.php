@@ -385,6 +385,9 @@ return [
     'sheet_tab_not_found' => 'A aba ":sheet" não existe na planilha.',
     'could_not_generate_spreadsheet' => 'Não foi possível gerar a planilha: :msg',
     'query_item_execution_error' => 'Não foi possível executar a consulta do item :item (Prog :prog): :msg',
+    'items_calculated_ok' => 'OK: :count itens calculados com sucesso.',
+    'items_calculated_opened' => 'OK: :count itens calculados. Planilha aberta no Excel/Editor padrão.',
+    'invalid_cell_reference' => 'O item :item tem uma referência de célula inválida (":ref"); essa célula não foi preenchida.',
 
     // 18. Backup
     'database_backup' => 'Backup da Base de Dados',
