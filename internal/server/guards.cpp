@@ -7,16 +7,9 @@
 namespace orlix::server {
 namespace {
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-// set_lang as the route guard reads it: lower-cased, not trimmed.
 void ApplyLanguageSwitch(Request& req, Response& res) {
-    std::string lang = Lower(req.Query("set_lang"));
-    if (lang != "pt" && lang != "en" && lang != "es") return;
+    std::string lang = KnownLang(req.Query("set_lang"));
+    if (lang.empty()) return;
     req.user.Lang = lang;
     (void)SetSession(res, req.user.ID, req.user.Nome, req.user.Usuario, req.user.Perfil, lang);
     SetLangCookie(res, lang);

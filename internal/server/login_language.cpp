@@ -4,12 +4,16 @@
 
 namespace orlix::server {
 
+// Only the three languages the dictionaries hold are ever taken: anything
+// else would stay in the session and show Portuguese texts under another
+// language's name and money format.
 PageLanguage DecidePageLanguage(const Request& req, Response& res) {
-    if (std::string chosen = req.Query("set_lang"); !chosen.empty()) {
+    if (std::string chosen = KnownLang(req.Query("set_lang")); !chosen.empty()) {
         SetLangCookie(res, chosen);
         return {chosen, true};
     }
-    if (std::string remembered = req.Cookie(std::string(kLangCookieName)); !remembered.empty()) return {remembered};
+    if (std::string remembered = KnownLang(req.Cookie(std::string(kLangCookieName))); !remembered.empty())
+        return {remembered};
     return {"pt"};
 }
 

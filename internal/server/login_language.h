@@ -1,8 +1,7 @@
 #pragma once
 // The language rule of the login and registration pages, which decide it
-// without a session: set_lang as sent (and remembered in the language
-// cookie), else the language cookie as stored, else "pt". Texts of an unknown
-// code fall back to Portuguese in the lookup.
+// without a session: a known set_lang (remembered in the language cookie),
+// else a known language cookie, else "pt".
 #include <string>
 
 #include "internal/server/request.h"

@@ -1,9 +1,6 @@
 // /relatorio_financeiro and /gerar_relatorio_financeiro.php: reads the
 // report language, kind and filter, then answers with the HTML page of the
 // kind or, when an export flag is set, with its workbook.
-#include <algorithm>
-#include <cctype>
-
 #include "internal/server/login_language.h"
 #include "internal/server/report_handlers.h"
 #include "internal/server/session.h"
@@ -11,16 +8,10 @@
 namespace orlix::server {
 namespace {
 
-std::string KnownLanguage(const std::string& text) {
-    std::string code = TrimSpace(text);
-    std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return std::tolower(c); });
-    return code == "pt" || code == "en" || code == "es" ? code : std::string();
-}
-
 std::string ReportLanguage(const Request& req) {
     for (const std::string& candidate :
          {req.Query("set_lang"), req.FormValue("lang"), req.Cookie(std::string(kLangCookieName))})
-        if (auto code = KnownLanguage(candidate); !code.empty()) return code;
+        if (auto code = KnownLang(candidate); !code.empty()) return code;
     return req.user.Lang.empty() ? "pt" : req.user.Lang;
 }
 

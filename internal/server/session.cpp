@@ -105,7 +105,7 @@ SessionRead GetSession(const Request& req) {
         out.user = std::move(*user);
         out.valid = true;
         if (!override.empty()) out.user.Lang = override;
-        else if (out.user.Lang.empty()) out.user.Lang = "pt";
+        else if (out.user.Lang = KnownLang(out.user.Lang); out.user.Lang.empty()) out.user.Lang = "pt";
         return out;
     }
     out.user.Lang = override.empty() ? "pt" : override;

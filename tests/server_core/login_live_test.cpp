@@ -73,6 +73,25 @@ TEST_F(Login, LanguageChosenOnTheLoginPageIsRemembered) {
     EXPECT_TRUE(Has(guarded.body, "<html lang=\"es\">")) << "the session carries the page language";
 }
 
+// A language the dictionaries do not hold is never taken, from the address
+// or the cookie: the pages would show Portuguese under its name, and the
+// session would carry it to every later page.
+TEST_F(Login, UnknownLanguagesAreNeverTaken) {
+    ASSERT_TRUE(orlix.ok());
+    for (const char* cookie : {"", "orlix_lang=fr"}) {
+        SCOPED_TRACE(cookie);
+        Answer page = orlix.Get("/login?set_lang=fr", cookie);
+        EXPECT_TRUE(Has(page.body, "<html lang=\"pt\">"));
+        EXPECT_FALSE(page.SetsCookie("orlix_lang"));
+    }
+    Answer in = orlix.Post("/login?set_lang=fr", {{"usuario", "admin"}, {"senha", kAdminPassword}}, "orlix_lang=fr");
+    ASSERT_EQ(in.status, 303);
+    Answer guarded = orlix.Get("/usuarios", "orlix_session=" + in.Cookie("orlix_session"));
+    EXPECT_TRUE(Has(guarded.body, "<html lang=\"pt\">"));
+    Answer dashboard = orlix.Get("/dashboard", "orlix_session=" + in.Cookie("orlix_session"));
+    EXPECT_FALSE(Has(dashboard.body, "lang=\"fr\""));
+}
+
 TEST_F(Login, RegistrationOnceAnAdministratorExists) {
     ASSERT_TRUE(orlix.ok());
     std::string admin = orlix.LoginAdmin();
