@@ -1,10 +1,11 @@
 #include "internal/core/log.h"
-#include "internal/core/clock.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+
+#include "internal/core/clock.h"
 
 namespace orlix::log {
 namespace {

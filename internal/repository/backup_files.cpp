@@ -1,5 +1,4 @@
 #include "internal/repository/backup_files.h"
-#include "internal/core/clock.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+
+#include "internal/core/clock.h"
 
 namespace orlix::repository::files {
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
+#include "internal/core/clock.h"
 #include "internal/repository/fluxo_repository.h"
 #include "internal/repository/fluxo_row.h"
-#include "internal/core/clock.h"
 
 namespace orlix::repository {
 namespace {

@@ -16,7 +16,7 @@ std::string LiveSum(std::string_view column, std::string_view alias) {
 std::string FromAllThree() { return " FROM fluxo f" + std::string(kJoinPlano) + std::string(kJoinConta); }
 
 std::string SinteticoSQL(const WhereClause& w) {
-    return "SELECT COALESCE(p.Mnemonico, '') AS mnemonico, COALESCE(p.Descricao, 'Sem Plano') AS descricao, " +
+    return "SELECT COALESCE(p.Mnemonico, '') AS mnemonico, p.Descricao AS descricao, " +
            LiveSum("f.valorentrada", "total_entrada") + ", " + LiveSum("f.valorsaida", "total_saida") +
            FromAllThree() + w.WherePart() +
            " GROUP BY p.CodigoPlanoDeContas, p.Mnemonico, p.Descricao ORDER BY p.Descricao ASC";
@@ -25,8 +25,8 @@ std::string SinteticoSQL(const WhereClause& w) {
 std::string AnaliticoSQL(const WhereClause& w) {
     return "SELECT COALESCE(f.datamovimento, '') AS datamovimento, COALESCE(f.numerodocumento, '') AS "
            "numerodocumento, COALESCE(f.historico, '') AS historico, COALESCE(f.valorentrada, 0) AS valorentrada, "
-           "COALESCE(f.valorsaida, 0) AS valorsaida, COALESCE(c.descricao, 'Sem Caixa') AS caixa_nome, "
-           "COALESCE(p.Mnemonico, '') AS mnemonico, COALESCE(p.Descricao, 'Sem Plano') AS plano_nome, "
+           "COALESCE(f.valorsaida, 0) AS valorsaida, c.descricao AS caixa_nome, "
+           "COALESCE(p.Mnemonico, '') AS mnemonico, p.Descricao AS plano_nome, "
            "COALESCE(c.codigocontas, -1) AS caixa_codigo, COALESCE(p.CodigoPlanoDeContas, -1) AS plano_codigo" +
            FromAllThree() + w.WherePart() +
            // Groups are boxes and lines by code, ordered by name: two lines
@@ -37,8 +37,8 @@ std::string AnaliticoSQL(const WhereClause& w) {
 
 std::string ListagemSQL(const WhereClause& w) {
     return "SELECT COALESCE(f.datamovimento, '') AS datamovimento, COALESCE(f.numerodocumento, '') AS "
-           "numerodocumento, COALESCE(f.historico, '') AS historico, COALESCE(c.descricao, 'Sem Caixa') AS "
-           "caixa_nome, COALESCE(p.Descricao, 'Sem Plano') AS plano_nome, COALESCE(f.valorentrada, 0) AS "
+           "numerodocumento, COALESCE(f.historico, '') AS historico, c.descricao AS "
+           "caixa_nome, p.Descricao AS plano_nome, COALESCE(f.valorentrada, 0) AS "
            "valorentrada, COALESCE(f.valorsaida, 0) AS valorsaida, COALESCE(f.dataocorrencia, '') AS "
            "dataocorrencia, f.confirmacao" +
            FromAllThree() + w.WherePart() + " ORDER BY f.datamovimento ASC, f.codigofluxo ASC";
@@ -46,14 +46,14 @@ std::string ListagemSQL(const WhereClause& w) {
 
 std::string FluxoFuturoSQL(const WhereClause& w) {
     return "SELECT COALESCE(f.dataocorrencia, '') AS dataocorrencia, COALESCE(f.numerodocumento, '') AS "
-           "numerodocumento, COALESCE(f.historico, '') AS historico, COALESCE(c.descricao, 'Sem Caixa') AS "
-           "caixa_nome, COALESCE(p.Descricao, 'Sem Plano') AS plano_nome, COALESCE(f.valorentrada, 0) AS "
+           "numerodocumento, COALESCE(f.historico, '') AS historico, c.descricao AS "
+           "caixa_nome, p.Descricao AS plano_nome, COALESCE(f.valorentrada, 0) AS "
            "valorentrada, COALESCE(f.valorsaida, 0) AS valorsaida" +
            FromAllThree() + w.WherePart() + " ORDER BY f.dataocorrencia ASC, f.codigofluxo ASC";
 }
 
 std::string DreSQL(const WhereClause& w) {
-    return "SELECT COALESCE(p.Tipo, 'D') AS tipo, COALESCE(p.Descricao, 'Sem Plano') AS plano_nome, "
+    return "SELECT COALESCE(p.Tipo, 'D') AS tipo, p.Descricao AS plano_nome, "
            "strftime('%Y-%m', f.datamovimento) AS mes_ano, " +
            LiveSum("f.valorentrada", "total_entrada") + ", " + LiveSum("f.valorsaida", "total_saida") +
            " FROM fluxo f" + std::string(kJoinPlano) + w.WherePart() +
@@ -61,38 +61,45 @@ std::string DreSQL(const WhereClause& w) {
 }
 
 std::string CurvaAbcSQL(const WhereClause& w) {
-    return "SELECT COALESCE(p.Descricao, 'Sem Plano') AS plano_nome, " + LiveSum("f.valorsaida", "total_saida") +
+    return "SELECT p.Descricao AS plano_nome, " + LiveSum("f.valorsaida", "total_saida") +
            " FROM fluxo f" + std::string(kJoinPlano) + w.WherePart() + (w.Empty() ? " WHERE" : " AND") +
            " f.valorsaida > 0 GROUP BY p.CodigoPlanoDeContas, p.Descricao ORDER BY total_saida DESC";
 }
 
+// A box or line name; the caller's label when the entry names none.
+std::string NameOr(const db::Row& r, int i, const std::string& missing) { return r.IsNull(i) ? missing : r.Text(i); }
+
 // Column positions follow the SELECT lists above.
-ReportRow Decode(ReportKind kind, const db::Row& r) {
+ReportRow Decode(ReportKind kind, const db::Row& r, const ReportLabels& labels) {
     ReportRow out;
     switch (kind) {
         case ReportKind::Sintetico:
-            out.mnemonico = r.Text(0), out.plano = r.Text(1), out.entrada = r.Real(2), out.saida = r.Real(3);
+            out.mnemonico = r.Text(0), out.plano = NameOr(r, 1, labels.noLine), out.entrada = r.Real(2);
+            out.saida = r.Real(3);
             break;
         case ReportKind::Analitico:
             out.datamovimento = r.Text(0), out.numerodocumento = r.Text(1), out.historico = r.Text(2);
-            out.entrada = r.Real(3), out.saida = r.Real(4), out.caixa = r.Text(5), out.mnemonico = r.Text(6);
-            out.plano = r.Text(7), out.caixaCodigo = r.Int(8), out.planoCodigo = r.Int(9);
+            out.entrada = r.Real(3), out.saida = r.Real(4), out.caixa = NameOr(r, 5, labels.noBox);
+            out.mnemonico = r.Text(6), out.plano = NameOr(r, 7, labels.noLine);
+            out.caixaCodigo = r.Int(8), out.planoCodigo = r.Int(9);
             break;
         case ReportKind::Listagem:
             out.datamovimento = r.Text(0), out.numerodocumento = r.Text(1), out.historico = r.Text(2);
-            out.caixa = r.Text(3), out.plano = r.Text(4), out.entrada = r.Real(5), out.saida = r.Real(6);
+            out.caixa = NameOr(r, 3, labels.noBox), out.plano = NameOr(r, 4, labels.noLine);
+            out.entrada = r.Real(5), out.saida = r.Real(6);
             out.dataocorrencia = r.Text(7), out.confirmado = r.Int(8) != 0;
             break;
         case ReportKind::FluxoFuturo:
             out.dataocorrencia = r.Text(0), out.numerodocumento = r.Text(1), out.historico = r.Text(2);
-            out.caixa = r.Text(3), out.plano = r.Text(4), out.entrada = r.Real(5), out.saida = r.Real(6);
+            out.caixa = NameOr(r, 3, labels.noBox), out.plano = NameOr(r, 4, labels.noLine);
+            out.entrada = r.Real(5), out.saida = r.Real(6);
             break;
         case ReportKind::DRE:
-            out.tipo = r.Text(0), out.plano = r.Text(1), out.mes = r.Text(2), out.entrada = r.Real(3);
-            out.saida = r.Real(4);
+            out.tipo = r.Text(0), out.plano = NameOr(r, 1, labels.noLine), out.mes = r.Text(2);
+            out.entrada = r.Real(3), out.saida = r.Real(4);
             break;
         case ReportKind::CurvaABC:
-            out.plano = r.Text(0), out.saida = r.Real(1);
+            out.plano = NameOr(r, 0, labels.noLine), out.saida = r.Real(1);
             break;
     }
     return out;
@@ -112,8 +119,8 @@ std::string ReportSQL(ReportKind kind, const WhereClause& where) {
     return ListagemSQL(where);
 }
 
-ReportCursor::ReportCursor(ReportKind kind, db::Holder::Lease lease, db::Database::Pooled conn)
-    : kind_(kind), lease_(std::move(lease)), conn_(std::move(conn)) {}
+ReportCursor::ReportCursor(ReportKind kind, ReportLabels labels, db::Holder::Lease lease, db::Database::Pooled conn)
+    : kind_(kind), labels_(std::move(labels)), lease_(std::move(lease)), conn_(std::move(conn)) {}
 
 ReportCursor::~ReportCursor() { stmt_ = db::Statement(); }
 
@@ -126,7 +133,7 @@ Status ReportCursor::Start(const std::string& sql, const db::Args& args) {
 
 bool ReportCursor::Next(ReportRow& row) {
     if (!hasRow_) return false;
-    row = Decode(kind_, stmt_.CurrentRow());
+    row = Decode(kind_, stmt_.CurrentRow(), labels_);
     auto more = stmt_.Step();
     if (!more) {
         failed_ = true;
@@ -140,11 +147,12 @@ bool ReportCursor::Next(ReportRow& row) {
 
 Expected<std::unique_ptr<ReportCursor>> FluxoRepository::OpenReport(ReportKind kind,
                                                                     const models::FiltrosFluxo& filtros,
-                                                                    const models::SessionUser& user) {
+                                                                    const models::SessionUser& user,
+                                                                    ReportLabels labels) {
     auto lease = holder_.Use();
     auto conn = lease->Acquire();
     if (!conn) return conn.error();
-    std::unique_ptr<ReportCursor> cursor(new ReportCursor(kind, std::move(lease), std::move(*conn)));
+    std::unique_ptr<ReportCursor> cursor(new ReportCursor(kind, std::move(labels), std::move(lease), std::move(*conn)));
     const auto where = BuildWhereForReports(filtros, user);
     TRY(cursor->Start(ReportSQL(kind, where), where.Bound()));
     return cursor;

@@ -20,9 +20,9 @@ struct ReportRow {
     std::string dataocorrencia;
     std::string numerodocumento;
     std::string historico;
-    std::string caixa;      // "Sem Caixa" when the entry has no box
+    std::string caixa;      // ReportLabels::noBox when the entry has no box
     std::string mnemonico;  // "" when the chart line has none
-    std::string plano;      // the chart line's description, "Sem Plano" when none
+    std::string plano;      // the chart line's description, ReportLabels::noLine when none
     std::string tipo;       // the chart line's type, "D" when none (income statement)
     std::string mes;        // YYYY-MM of the movement date, "" when it has none (income statement)
     int64_t caixaCodigo = -1;  // the box's code, -1 when the entry names no box (detailed report)
@@ -30,6 +30,13 @@ struct ReportRow {
     double entrada = 0;
     double saida = 0;
     bool confirmado = false;
+};
+
+// What a report row shows for an entry with no box or no chart line: texts of
+// the reader's language, so the caller gives them.
+struct ReportLabels {
+    std::string noBox = "Sem Caixa";
+    std::string noLine = "Sem Plano";
 };
 
 // The complete statement of a kind over the report conditions.
@@ -48,10 +55,11 @@ public:
 
 private:
     friend class FluxoRepository;
-    ReportCursor(ReportKind kind, db::Holder::Lease lease, db::Database::Pooled conn);
+    ReportCursor(ReportKind kind, ReportLabels labels, db::Holder::Lease lease, db::Database::Pooled conn);
     Status Start(const std::string& sql, const db::Args& args);
 
     ReportKind kind_;
+    ReportLabels labels_;
     db::Holder::Lease lease_;
     db::Database::Pooled conn_;
     db::Statement stmt_;

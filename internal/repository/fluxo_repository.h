@@ -86,7 +86,7 @@ public:
     // The rows of a financial report over BuildWhereForReports(filtros, user),
     // with the first row already read; the error is the database's own text.
     Expected<std::unique_ptr<ReportCursor>> OpenReport(ReportKind kind, const models::FiltrosFluxo& filtros,
-                                                       const models::SessionUser& user);
+                                                       const models::SessionUser& user, ReportLabels labels = {});
 
     // Legacy import (fluxo_import.cpp): writes a table of text into one of
     // ImportTables() in one transaction, replacing its rows or merging by

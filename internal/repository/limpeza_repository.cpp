@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "internal/core/clock.h"
 #include "internal/core/password.h"
 #include "internal/db/seed.h"
 #include "internal/repository/backup_files.h"
 #include "internal/repository/limpeza_data.h"
-#include "internal/core/clock.h"
 
 namespace orlix::repository {
 

@@ -3,10 +3,10 @@
 // restore.
 #include <optional>
 
+#include "internal/core/clock.h"
 #include "internal/core/password.h"
 #include "internal/repository/usuarios_query.h"
 #include "internal/repository/usuarios_repository.h"
-#include "internal/core/clock.h"
 
 namespace orlix::repository {
 

@@ -52,7 +52,8 @@ void MakeBackup(Server& s, const Request& req, const std::string& lang, std::str
     auto made = s.BackupRepo->CreateBackupInFolder(folder);
     if (!made) return Fail(o, "backup", i18n::T(lang, "backup_error_execution", {{"msg", made.error().message}}));
     Succeed(o, "backup",
-            HtmlEscape(i18n::T(lang, "backup_success")) + " Arquivo gerado: " + HtmlEscape(made->Nome) + " (" +
+            HtmlEscape(i18n::T(lang, "backup_success")) + " " + HtmlEscape(i18n::T(lang, "backup_file_made")) + " " +
+                HtmlEscape(made->Nome) + " (" +
                 KB(made->Tamanho) + ")");
 }
 

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "internal/core/clock.h"
 #include "internal/core/log.h"
 #include "internal/i18n/format.h"
 #include "internal/i18n/i18n.h"
@@ -21,7 +22,7 @@
 #include "internal/server/open_file.h"
 #include "internal/server/static_files.h"
 #include "internal/server/report_handlers.h"
-#include "internal/core/clock.h"
+#include "internal/server/report_html.h"
 
 namespace orlix::server {
 namespace {
@@ -139,7 +140,7 @@ void exportRelatorioExcel(Server& s, Response& res, const Request& req, const st
     if (info.query == repository::ReportKind::FluxoFuturo) filter.Filtros.Situacao = "abertos";
 
     // A report that cannot be read is an error, not an empty workbook.
-    auto cursor = s.FluxoRepo->OpenReport(info.query, filter.Filtros, filter.User);
+    auto cursor = s.FluxoRepo->OpenReport(info.query, filter.Filtros, filter.User, report::MissingNames(lang));
     if (!cursor) {
         res.status = 500;
         res.set_content(info.errorPrefix + cursor.error().message, "text/plain; charset=utf-8");

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "internal/i18n/i18n.h"
 #include "internal/repository/backup_files.h"
 #include "internal/repository/fluxo_repository.h"
 #include "internal/server/import_codes.h"
@@ -95,8 +96,9 @@ public:
     }
     const std::string& path() const { return path_; }
 
-    // Empty on success, else the error to answer.
-    std::string Save(const std::string& dataDir, const UploadedFile& file, const std::string& ext) {
+    // Empty on success, else the error to answer, in lang.
+    std::string Save(const std::string& dataDir, const UploadedFile& file, const std::string& ext,
+                     const std::string& lang) {
         fs::path dir = fs::path(dataDir) / "backups" / "temp_import";
         std::error_code ec;
         (void)repository::files::MakeDirs(dir.string());
@@ -114,11 +116,12 @@ public:
             return "";
         }
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0) return "Erro ao criar arquivo temporário: " + path + ": " + std::strerror(errno);
+        if (fd < 0)
+            return i18n::T(lang, "import_temp_create_error", {{"msg", path + ": " + std::strerror(errno)}});
         path_ = path;
         std::string failure = WriteAll(fd, file.content);
         if (::close(fd) != 0 && failure.empty()) failure = std::strerror(errno);
-        if (!failure.empty()) return "Erro ao salvar arquivo enviado: " + failure;
+        if (!failure.empty()) return i18n::T(lang, "import_temp_save_error", {{"msg", failure}});
         return "";
     }
 
@@ -142,7 +145,8 @@ std::vector<std::string> TablesToImport(const std::string& tableName, const std:
     return {"contas", "planodecontas", "fluxo"};
 }
 
-ImportAnswer ImportTables(Server& s, const std::string& file, const std::vector<std::string>& tables, bool replace) {
+ImportAnswer ImportTables(Server& s, const std::string& file, const std::vector<std::string>& tables, bool replace,
+                          const std::string& lang) {
     TableImporter importer = ImporterOf(*s.FluxoRepo);
     bool single = tables.size() == 1;
     ImportAnswer answer;
@@ -152,36 +156,43 @@ ImportAnswer ImportTables(Server& s, const std::string& file, const std::vector<
         auto source = OpenLegacyTable(file, table);
         if (!source) {
             if (single) return Failure(source.error().message);
-            notes.push_back(fmt::format("{}: ignorada ({})", table, source.error().message));
+            notes.push_back(i18n::T(lang, "import_note_ignored", {{"table", table}, {"msg", source.error().message}}));
             continue;
         }
         if (source->recordCount == 0) {
-            notes.push_back(table + ": 0 registros");
+            notes.push_back(i18n::T(lang, "import_note_empty", {{"table", table}}));
             continue;
         }
         auto written = importer(table, source->header, source->records(), replace, {});
         if (!written) {
-            if (single) return Failure(fmt::format("Erro ao gravar dados na tabela '{}': {}", table, written.error().message));
-            notes.push_back(fmt::format("{}: erro ao gravar ({})", table, written.error().message));
+            const std::string cause = written.error().message;
+            if (single) return Failure(i18n::T(lang, "import_write_error", {{"table", table}, {"msg", cause}}));
+            notes.push_back(i18n::T(lang, "import_note_write_error", {{"table", table}, {"msg", cause}}));
             continue;
         }
-        notes.push_back(fmt::format("{}: {} lidos/{} inseridos", table, source->recordCount, *written));
+        notes.push_back(i18n::T(lang, "import_note_counts",
+                                {{"table", table},
+                                 {"read", std::to_string(source->recordCount)},
+                                 {"written", std::to_string(*written)}}));
         answer.read += source->recordCount;
         answer.inserted += *written;
     }
-    answer.message = "Importação concluída! " + fmt::format("{}", fmt::join(notes, " | "));
-    if (replace) answer.message += " (Os registros anteriores foram substituídos).";
+    answer.message = i18n::T(lang, "import_done") + " " + fmt::format("{}", fmt::join(notes, " | "));
+    if (replace) answer.message += " " + i18n::T(lang, "import_replaced_note");
     return answer;
 }
 
+// Messages in the user's language; the causes inside them are the
+// repository's own texts.
 ImportAnswer Import(Server& s, Request& req) {
-    if (!req.hasUser || !models::IsAdmin(req.user)) return Failure("Acesso restrito ao administrador");
-    if (!req.IsPost()) return Failure("Método não permitido");
+    const std::string& lang = req.user.Lang;
+    if (!req.hasUser || !models::IsAdmin(req.user)) return Failure(i18n::T(lang, "import_admin_only"));
+    if (!req.IsPost()) return Failure(i18n::T(lang, "import_method_not_allowed"));
     if (!req.bodyFailure.empty()) return Failure(req.bodyFailure);
     // The HTTP layer has read the body already, the file straight to disk;
     // a body that is not a multipart form is unreadable here.
     if (!req.raw.is_multipart_form_data())
-        return Failure("Arquivo muito grande ou formulário inválido: o conteúdo da requisição não é multipart/form-data");
+        return Failure(i18n::T(lang, "import_not_multipart"));
 
     bool useExisting = req.FormValue("use_existing") == "1";
     std::string replaceValue = req.FormValue("replace_all");
@@ -193,16 +204,14 @@ ImportAnswer Import(Server& s, Request& req) {
     std::string file;
     if (useExisting) {
         file = ExistingLegacyFile();
-        if (file.empty())
-            return Failure("Arquivo 'dravik.mdb' não foi encontrado na pasta da aplicação. Selecione o arquivo no seu "
-                           "computador para enviar.");
+        if (file.empty()) return Failure(i18n::T(lang, "import_legacy_file_missing"));
     } else {
         const UploadedFile* sent = req.File("file");
-        if (!sent) return Failure("Nenhum arquivo enviado. Selecione um arquivo .mdb ou .csv.");
+        if (!sent) return Failure(i18n::T(lang, "import_no_file"));
         std::string ext = UploadExtension(sent->filename);
         if (!IsCsvExtension(ext) && !IsAccessExtension(ext))
-            return Failure("Formato não suportado (" + ext + "). Envie um arquivo .mdb, .accdb ou .csv.");
-        if (auto failure = upload.Save(s.DataDir, *sent, ext); !failure.empty()) return Failure(failure);
+            return Failure(i18n::T(lang, "import_unsupported_format", {{"ext", ext}}));
+        if (auto failure = upload.Save(s.DataDir, *sent, ext, lang); !failure.empty()) return Failure(failure);
         file = upload.path();
     }
     auto tables = TablesToImport(tableName, file);
@@ -218,7 +227,7 @@ ImportAnswer Import(Server& s, Request& req) {
             return a;
         }
     }
-    return ImportTables(s, file, tables, replace);
+    return ImportTables(s, file, tables, replace, lang);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <ctime>
 
+#include "internal/core/clock.h"
 #include "internal/repository/contas_repository.h"
 #include "internal/repository/programacao_repository.h"
 #include "internal/server/login_language.h"
@@ -11,7 +12,6 @@
 #include "internal/server/relatorio_handlers.h"
 #include "internal/server/relatorio_run.h"
 #include "internal/server/render.h"
-#include "internal/core/clock.h"
 
 namespace orlix::server {
 namespace {

@@ -55,9 +55,8 @@ double DreSection::Total() const {
 void DreCollector::Add(const repository::ReportRow& row) {
     if (row.mes.empty()) return;
     months_[row.mes] = true;
-    const std::string name = row.plano.empty() ? "Sem Plano" : row.plano;
-    if (IsRevenue(row.tipo)) AddToSection(data_.receitas, receitas_, name, row.mes, row.entrada);
-    else AddToSection(data_.despesas, despesas_, name, row.mes, row.saida);
+    if (IsRevenue(row.tipo)) AddToSection(data_.receitas, receitas_, row.plano, row.mes, row.entrada);
+    else AddToSection(data_.despesas, despesas_, row.plano, row.mes, row.saida);
 }
 
 DreData DreCollector::Finish() {

@@ -2,10 +2,10 @@
 
 #include <ctime>
 
+#include "internal/core/clock.h"
 #include "internal/i18n/format.h"
 #include "internal/i18n/i18n.h"
 #include "internal/web/engine/escape_funcs.h"
-#include "internal/core/clock.h"
 
 namespace orlix::server::report {
 
@@ -30,6 +30,10 @@ void AppendMoney(std::string& out, const std::string& lang, double value) {
 
 void AppendDay(std::string& out, const std::string& lang, std::string_view date) {
     tmpl::AppendHtmlEscaped(out, i18n::FormatDate(lang, date, false));
+}
+
+repository::ReportLabels MissingNames(const std::string& lang) {
+    return {i18n::T(lang, "no_cash_box"), i18n::T(lang, "no_chart_line")};
 }
 
 std::string NowText() { return core::LocalNowText("%Y-%m-%d %H:%M:%S"); }

@@ -5,7 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "internal/repository/fluxo_report.h"
+
 namespace orlix::server::report {
+
+// The names reports show for an entry without a box or a chart line, in lang.
+repository::ReportLabels MissingNames(const std::string& lang);
 
 // HTML-escaped text.
 std::string Esc(std::string_view text);

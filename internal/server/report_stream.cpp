@@ -3,6 +3,7 @@
 #include "internal/core/log.h"
 #include "internal/i18n/i18n.h"
 #include "internal/repository/fluxo_repository.h"
+#include "internal/server/report_html.h"
 
 namespace orlix::server::report {
 namespace {
@@ -49,7 +50,7 @@ private:
 
 void StreamReport(Server& s, Response& res, const std::string& lang, const ReportFilter& rf, const ReportPage& page,
                   std::unique_ptr<ReportBody> body) {
-    auto cursor = s.FluxoRepo->OpenReport(page.query, rf.Filtros, rf.User);
+    auto cursor = s.FluxoRepo->OpenReport(page.query, rf.Filtros, rf.User, report::MissingNames(lang));
     if (!cursor) {
         res.status = 500;
         res.set_content(page.errorPrefix + cursor.error().message, "text/plain; charset=utf-8");
