@@ -5,10 +5,12 @@
 
 const ADMIN_PASSWORD = 'segredo-admin';
 
-async function startLedger(h, { width = 1366, height = 768, env } = {}) {
+// `timezoneId` puts the browser in a zone (give the server the same one in
+// env.TZ, as on one desktop).
+async function startLedger(h, { width = 1366, height = 768, env, timezoneId } = {}) {
   const orlix = await h.startOrlix({ env: { ORLIX_ADMIN_PASSWORD: ADMIN_PASSWORD, ...(env || {}) } });
   const browser = await h.launchBrowser();
-  const context = await browser.newContext({ viewport: { width, height } });
+  const context = await browser.newContext({ viewport: { width, height }, ...(timezoneId ? { timezoneId } : {}) });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
