@@ -67,6 +67,20 @@ module.exports = async function dashboard(h) {
     assert.deepEqual([labels[1], labels[4], labels[19]], ['06/02', '06/05', '06/20']);
     assert.match(await frame.locator('.dash-filters').textContent(), /06\/01\/2027/);
 
+    // The chart's axis and tooltips write money as the cards do, in every language.
+    const axisText = (f) => f.evaluate(() => {
+      const ticks = window.Chart.getChart(document.getElementById('chart-evolucao')).options.scales.y.ticks;
+      return ticks.callback(1500);
+    });
+    assert.equal(await axisText(english), '$ 1500.00');
+    await frame.locator('.lang-switch a[title="Español"]').click();
+    await frame.locator('html[lang="es"]').waitFor();
+    const spanish = page.frames().find((f) => f.url().includes('set_lang=es'));
+    assert.equal(await frame.locator('#card-entradas').textContent(), '$ 1.500,00');
+    assert.equal(await axisText(spanish), '$ 1.500,00');
+    await frame.locator('.lang-switch a[title="English"]').click();
+    await frame.locator('html[lang="en"]').waitFor();
+
     // Closing inside the viewer goes through the main page.
     await frame.locator('#dash-close').click();
     assert.ok(!(await page.isVisible('#dashboard-view-modal')));
