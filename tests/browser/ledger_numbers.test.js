@@ -61,6 +61,30 @@ async function balanceAcrossPagesUnderASort(t) {
   assert.deepEqual(rows.map((r) => r.plano), [...rows.map((r) => r.plano)].sort(), 'sorted by chart line');
 }
 
+// A chart line of type "C" keeps its type when edited and saved without
+// touching the type, and a box save keeps the ledger's filters and opens no
+// other window afterwards.
+async function chartTypeAndWindows(t) {
+  const { page } = t;
+  const line = await addLine(page, t.orlix.url, 'Credito Legado', 'CL', '#ffffff', 'C');
+  await page.goto(t.url('/?historico=nada-assim'));
+  await page.click('.menu-bar [data-action="planos"]');
+  await page.click(`#planos-table tr[data-codigo="${line}"] .js-plano-edit`);
+  assert.equal(await page.inputValue('#plano-tipo'), 'C');
+  await page.fill('#plano-descricao', 'Credito Legado 2');
+  await Promise.all([page.waitForNavigation(), page.click('#planos-form [name="salvar_plano"]')]);
+  assert.equal(await page.getAttribute(`#planos-table tr[data-codigo="${line}"]`, 'data-tipo'), 'C');
+  const back = new URL(page.url());
+  assert.equal(back.searchParams.get('historico'), 'nada-assim', 'the ledger filter survives the save');
+  await page.waitForSelector('#planos-modal.open');
+  await page.click('[data-close="planos-modal"]');
+  await page.click('.menu-bar [data-action="contas"]');
+  await page.fill('#conta-descricao', 'Caixa Nova');
+  await Promise.all([page.waitForNavigation(), page.click('#contas-form [type="submit"]')]);
+  await page.waitForSelector('#contas-modal.open');
+  assert.equal(await page.isVisible('#planos-modal.open'), false, 'the chart window does not come back');
+}
+
 module.exports = async function ledgerNumbers(h) {
   const zone = zoneAwayFromUtcDate();
   const t = await startLedger(h, { env: { TZ: zone }, timezoneId: zone });
@@ -68,6 +92,7 @@ module.exports = async function ledgerNumbers(h) {
   try {
     await deletedInTheLegacyEncoding(t);
     await balanceAcrossPagesUnderASort(t);
+    await chartTypeAndWindows(t);
 
     // An entry of the local today, through the editor (which fills today).
     const today = await page.evaluate(() => {
