@@ -72,6 +72,9 @@ TEST_P(PagesLanguage, NoPortugueseOnAnyPage) {
                                                admin)});
     pages.push_back({"backup made", live.Post("/backup", {{"executar_backup", "1"}}, admin)});
     pages.push_back({"cleanup page", live.Get("/limpar_base", admin)});
+    pages.push_back({"restore page", live.Get("/restaurar", admin)});
+    pages.push_back({"repair page", live.Get("/reparar_base", admin)});
+    pages.push_back({"login page", live.Get("/login?set_lang=" + lang)});
     pages.push_back({"import refused", live.Post("/importar_fluxo?ajax=1", {{"table_name", "fluxo"}}, admin)});
     for (const char* kind : {"sintetico", "analitico", "listagem", "fluxo_futuro", "dre", "curva_abc"})
         pages.push_back({std::string("report ") + kind,
