@@ -73,6 +73,8 @@ const std::vector<Group>& ExpectedGroups() {
             "confirm_restore_title", "confirm_restore_msg", "already_deleted_edit",
             "already_deleted_del", "confirm_settle_title", "confirm_settle_msg", "btn_confirm_settle",
             "confirm_reverse_title", "confirm_reverse_msg", "btn_confirm_reverse",
+            "click_to_settle", "click_to_reverse", "copy_suffix", "no_document", "value_label",
+            "load_error_retry", "previous_balance_row", "previous_balance_code",
         }},
         {10, "About window", {
             "about_title", "about_slogan", "about_description", "badge_version", "badge_web",
@@ -109,6 +111,18 @@ const std::vector<Group>& ExpectedGroups() {
             "top_incomes_by_account", "daily_evolution", "no_expenses_recorded", "no_income_recorded",
             "back_to_flow", "print", "btn_print", "period", "period_balance", "btn_help",
             "report_help_title",
+            "help_purpose", "help_how", "help_how_pareto", "help_columns", "help_example", "help_abc_classes",
+            "help_ex_account", "help_ex_entries", "help_ex_exits", "help_ex_result", "help_ex_sales",
+            "help_ex_rent", "help_ex_revenues", "help_ex_expenses", "help_ex_jan", "help_ex_feb",
+            "help_ex_amount", "help_ex_accumulated", "help_ex_class", "help_ex_payroll", "help_ex_energy",
+            "help_ex_supplies", "help_sintetico_purpose", "help_sintetico_how", "help_sintetico_col1",
+            "help_sintetico_col2", "help_sintetico_col3", "help_analitico_purpose", "help_analitico_how",
+            "help_analitico_col1", "help_analitico_col2", "help_analitico_col3", "help_analitico_example",
+            "help_listagem_purpose", "help_listagem_how", "help_listagem_col1", "help_listagem_col2",
+            "help_listagem_example", "help_futuro_purpose", "help_futuro_how", "help_futuro_col1",
+            "help_futuro_col2", "help_futuro_col3", "help_futuro_example", "help_dre_purpose", "help_dre_how",
+            "help_dre_col1", "help_dre_col2", "help_dre_col3", "help_abc_purpose", "help_abc_how",
+            "help_abc_class_a", "help_abc_class_b", "help_abc_class_c",
         }},
         {15, "Stand-alone registers (cash boxes, users, password)", {
             "manage_accounts_title", "manage_accounts_subtitle", "registered_accounts",
@@ -128,6 +142,7 @@ const std::vector<Group>& ExpectedGroups() {
             "subtotal_day", "grand_total_projected", "classification", "incomes", "expenses",
             "total_of", "pnl_result", "amount_spent", "pct_of_total", "pct_accumulated", "abc_class",
             "total_expenses", "to_receive", "to_pay",
+            "no_cash_box", "no_chart_line",
         }},
         {17, "Spreadsheet-template reports", {
             "print_program", "select_program_to_print", "new_program", "edit_program", "new_item",
@@ -145,6 +160,7 @@ const std::vector<Group>& ExpectedGroups() {
             "col_result", "col_sheet_tab", "fill_dates_required", "program_no_template_configured",
             "template_file_not_found", "sheet_tab_not_found", "could_not_generate_spreadsheet",
             "query_item_execution_error",
+            "items_calculated_ok", "items_calculated_opened", "invalid_cell_reference",
         }},
         {18, "Backup", {
             "database_backup", "backup_title", "backup_subtitle", "backup_dest_folder",
@@ -159,6 +175,8 @@ const std::vector<Group>& ExpectedGroups() {
             "backup_picker_folder_name_placeholder", "backup_picker_btn_create", "backup_picker_empty",
             "backup_picker_writable", "backup_picker_readonly", "backup_picker_quick_shortcuts",
             "backup_picker_current_path",
+            "backup_file_made", "current_db_size", "auto_protection_active", "backups_found",
+            "folder_load_error",
         }},
         {19, "Restore", {
             "database_restore", "restore_title", "restore_subtitle", "restore_folder_configured",
@@ -247,8 +265,8 @@ std::vector<Group> GroupsOf(const std::string& text) {
 }
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
-    const std::size_t expectedCounts[] = {27, 26, 4, 18, 8, 7, 17, 5, 13, 26, 5,
-                                          21, 23, 27, 24, 29, 66, 41, 23, 27, 37, 56};
+    const std::size_t expectedCounts[] = {53, 26, 4, 18, 8, 7, 17, 5, 21, 26, 5,
+                                          21, 22, 81, 24, 31, 69, 46, 23, 27, 43, 56};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -256,7 +274,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 530u);  // the 463 of the key list, nav_contas, four outcome texts, the security texts, the live-file refusal, three automatic-backup texts and everyday use
+    EXPECT_EQ(total, 633u);
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);
