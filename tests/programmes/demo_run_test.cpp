@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "internal/repository/fluxo_report.h"
+#include "internal/repository/fluxo_repository.h"
 #include "internal/repository/limpeza_repository.h"
 #include "internal/workbook/workbook.h"
 #include "server_fixture.h"

@@ -526,6 +526,9 @@ return [
     'auto_protection_active' => 'Automatic protection on:',
     'backups_found' => ':count backup files found in this folder.',
     'folder_load_error' => 'Could not load the folder: :msg',
+    'repair_confirm' => 'Start reindexing and optimizing the database? A safety backup is made first, automatically.',
+    'restore_file_prompt' => 'File to restore: :file',
+    'folder_create_error' => 'Could not create the new folder.',
 
     // 19. Restore
     'database_restore' => 'Restore Database',

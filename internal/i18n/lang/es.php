@@ -526,6 +526,9 @@ return [
     'auto_protection_active' => 'Protección automática activa:',
     'backups_found' => ':count archivos de copia de seguridad encontrados en esta carpeta.',
     'folder_load_error' => 'Error al cargar la carpeta: :msg',
+    'repair_confirm' => '¿Desea iniciar la reindexación y optimización de la base? Antes se generará automáticamente una copia de seguridad.',
+    'restore_file_prompt' => 'Archivo a restaurar: :file',
+    'folder_create_error' => 'Error al crear la nueva carpeta.',
 
     // 19. Restore
     'database_restore' => 'Restaurar Base de Datos',

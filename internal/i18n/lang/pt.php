@@ -526,6 +526,9 @@ return [
     'auto_protection_active' => 'Proteção Automática Ativa:',
     'backups_found' => ':count arquivos de backup encontrados nesta pasta.',
     'folder_load_error' => 'Erro ao carregar diretório: :msg',
+    'repair_confirm' => 'Deseja iniciar a reindexação e otimização da base? Um backup prévio de segurança será gerado automaticamente.',
+    'restore_file_prompt' => 'Arquivo a ser restaurado: :file',
+    'folder_create_error' => 'Erro ao criar nova pasta.',
 
     // 19. Restore
     'database_restore' => 'Restaurar Base de Dados',
