@@ -185,6 +185,7 @@ const std::vector<Group>& ExpectedGroups() {
             "backup_picker_current_path",
             "backup_file_made", "current_db_size", "auto_protection_active", "backups_found",
             "folder_load_error", "repair_confirm", "restore_file_prompt", "folder_create_error",
+            "folder_create_connection_error",
         }},
         {19, "Restore", {
             "database_restore", "restore_title", "restore_subtitle", "restore_folder_configured",

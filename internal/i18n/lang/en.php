@@ -529,6 +529,7 @@ return [
     'repair_confirm' => 'Start reindexing and optimizing the database? A safety backup is made first, automatically.',
     'restore_file_prompt' => 'File to restore: :file',
     'folder_create_error' => 'Could not create the new folder.',
+    'folder_create_connection_error' => 'Connection error while creating the folder: :msg',
 
     // 19. Restore
     'database_restore' => 'Restore Database',

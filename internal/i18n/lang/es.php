@@ -529,6 +529,7 @@ return [
     'repair_confirm' => '¿Desea iniciar la reindexación y optimización de la base? Antes se generará automáticamente una copia de seguridad.',
     'restore_file_prompt' => 'Archivo a restaurar: :file',
     'folder_create_error' => 'Error al crear la nueva carpeta.',
+    'folder_create_connection_error' => 'Error de conexión al crear la carpeta: :msg',
 
     // 19. Restore
     'database_restore' => 'Restaurar Base de Datos',

@@ -529,6 +529,7 @@ return [
     'repair_confirm' => 'Deseja iniciar a reindexação e otimização da base? Um backup prévio de segurança será gerado automaticamente.',
     'restore_file_prompt' => 'Arquivo a ser restaurado: :file',
     'folder_create_error' => 'Erro ao criar nova pasta.',
+    'folder_create_connection_error' => 'Erro de conexão ao criar pasta: :msg',
 
     // 19. Restore
     'database_restore' => 'Restaurar Base de Dados',
