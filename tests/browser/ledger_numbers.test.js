@@ -19,7 +19,11 @@ function zoneAwayFromUtcDate() {
 
 async function deletedInTheLegacyEncoding(t) {
   const { page } = t;
-  await post(page, t.orlix.url, '/limpar_base', { acao_demo: '1', confirmacao_demo: 'DEMO', idioma_demo: 'pt' });
+  // The demonstration load answers with its summary page (200), not a redirect.
+  const loaded = await page.request.post(t.url('/limpar_base'), {
+    form: { acao_demo: '1', confirmacao_demo: 'DEMO', idioma_demo: 'pt' },
+  });
+  assert.equal(loaded.status(), 200);
   await page.goto(t.url('/?somente_excluidos=1'));
   const rows = await gridRows(page);
   assert.equal(rows.length, 2, 'the two deleted demonstration entries');
@@ -68,7 +72,8 @@ async function chartTypeAndWindows(t) {
   const { page } = t;
   const line = await addLine(page, t.orlix.url, 'Credito Legado', 'CL', '#ffffff', 'C');
   await page.goto(t.url('/?historico=nada-assim'));
-  await page.click('.menu-bar [data-action="planos"]');
+  await page.click('#menu-cadastros .menu-button');
+  await page.click('#menu-cadastros [data-action="planos"]');
   await page.click(`#planos-table tr[data-codigo="${line}"] .js-plano-edit`);
   assert.equal(await page.inputValue('#plano-tipo'), 'C');
   await page.fill('#plano-descricao', 'Credito Legado 2');
@@ -78,7 +83,8 @@ async function chartTypeAndWindows(t) {
   assert.equal(back.searchParams.get('historico'), 'nada-assim', 'the ledger filter survives the save');
   await page.waitForSelector('#planos-modal.open');
   await page.click('[data-close="planos-modal"]');
-  await page.click('.menu-bar [data-action="contas"]');
+  await page.click('#menu-cadastros .menu-button');
+  await page.click('#menu-cadastros [data-action="contas"]');
   await page.fill('#conta-descricao', 'Caixa Nova');
   await Promise.all([page.waitForNavigation(), page.click('#contas-form [type="submit"]')]);
   await page.waitForSelector('#contas-modal.open');
@@ -104,6 +110,7 @@ module.exports = async function ledgerNumbers(h) {
     await page.goto(t.url('/'));
     await page.click('#btn-add');
     assert.equal(await page.inputValue('#mov-datamovimento'), today, 'the editor proposes the local today');
+    await page.selectOption('#mov-codigocontas', { index: 1 });
     await page.fill('#mov-historico', 'Hoje local');
     await page.fill('#mov-valorentrada', '42');
     await Promise.all([page.waitForNavigation(), page.click('#mov-btn-save')]);
