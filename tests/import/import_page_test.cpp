@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "internal/db/init.h"
+#include "internal/i18n/i18n.h"
 #include "internal/repository/contas_repository.h"
 #include "internal/repository/fluxo_repository.h"
 #include "internal/server/import_page.h"
@@ -57,6 +58,8 @@ struct Outcome {
 
 class ImportPage : public ::testing::Test {
 protected:
+    // The answers speak the user's language: the texts come from the dictionaries.
+    static void SetUpTestSuite() { i18n::LoadDictionaries(); }
     void SetUp() override {
         oldCwd_ = fs::current_path();
         fs::current_path(dir_.path());  // the "existing file" is looked up here
