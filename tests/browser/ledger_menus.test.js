@@ -67,7 +67,7 @@ module.exports = async function ledgerMenus(h) {
     assert.match(await message.getAttribute('class'), /error/);
     assert.notEqual((await message.textContent()).trim(), '');
     assert.equal(new URL(page.url()).searchParams.get('senha_msg'), null, 'the address no longer carries it');
-    assert.equal(new URL(page.url()).searchParams.get('modal_senha'), '1');
+    assert.equal(new URL(page.url()).searchParams.get('modal_senha'), null, 'nor the window flag, so later changes do not reopen it');
     await page.reload();
     assert.equal(await page.$('#senha-message'), null, 'shown once');
     // The account still logs in with the old password.

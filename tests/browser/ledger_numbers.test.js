@@ -47,7 +47,7 @@ async function balanceAcrossPagesUnderASort(t) {
   for (let i = 1; i <= 150; i++) {
     await post(page, t.orlix.url, '/fluxo/salvar', {
       codigocontas: box, codigoplanodecontas: lines[i % 2], datamovimento: `2027-05-${String((i % 9) + 1).padStart(2, '0')}`,
-      numerodocumento: `E${i}`, valorentrada: i % 4 ? String(i * 3) : '', valorsaida: i % 4 ? '' : String(i * 7),
+      numerodocumento: `E${i}`, historico: `Empate ${i}`, valorentrada: i % 4 ? String(i * 3) : '', valorsaida: i % 4 ? '' : String(i * 7),
       gravar_movimento: '1',
     });
   }
