@@ -55,7 +55,7 @@ module.exports = async function maintenance(h) {
     await page.click('#form-demo button[type="submit"]');
     await page.waitForSelector('#resultado');
     assert.match(await page.textContent('#msg-success'), /Demo Database generated successfully in English!/);
-    assert.match(await page.textContent('#resultado'), /48 registros/);
+    assert.match(await page.textContent('#resultado'), /48 entries/);
     await h.screenshot(page, 'maintenance-cleanup');
 
     await page.goto(t.url('/'));

@@ -278,7 +278,7 @@ std::vector<Group> GroupsOf(const std::string& text) {
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
     const std::size_t expectedCounts[] = {53, 26, 4, 18, 8, 7, 17, 5, 21, 26, 5,
-                                          21, 22, 81, 24, 31, 69, 50, 23, 27, 43, 56};
+                                          21, 23, 81, 24, 31, 69, 50, 23, 27, 43, 56};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -286,7 +286,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 637u);
+    EXPECT_EQ(total, 638u);
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);
