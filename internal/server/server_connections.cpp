@@ -162,7 +162,8 @@ bool ServeConnection(int sock, const ConnectionLimits& limits, time_t keepAliveS
     std::string address;
     int port = 0;
     strm.get_remote_ip_and_port(address, port);
-    if (!Addresses().Enter(address, limits.perAddress)) {
+    const bool loopback = address == "127.0.0.1" || address == "::1" || address == "::ffff:127.0.0.1";
+    if (!Addresses().Enter(address, loopback ? limits.perLoopback : limits.perAddress)) {
         Close(sock);
         return false;
     }

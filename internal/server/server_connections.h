@@ -15,6 +15,10 @@ struct ConnectionLimits {
     std::chrono::milliseconds arrival{10000};  // headers of one request
     size_t minBytesPerSecond = 64 * 1024;      // a body earns time as it arrives
     int perAddress = 16;
+    // The desktop's own window and local tools connect from 127.0.0.1 or ::1;
+    // whoever runs there can read the database file anyway, so they get room
+    // for many keep-alive clients while other addresses stay tightly capped.
+    int perLoopback = 64;
 };
 
 // Called by a handler that answers without reading the request's body: the

@@ -128,7 +128,8 @@ TEST_F(FrameTest, FootCarriesTheQueryAndKindAsScriptStrings) {
     std::string foot = server::reportFooterHTML("pt", "curva_abc", f);
     EXPECT_EQ(foot.find("</script><script>alert"), std::string::npos);
     EXPECT_NE(foot.find("\"curva_abc\""), std::string::npos);
-    EXPECT_NE(foot.find("&exportar_excel=1&abrir_excel=1"), std::string::npos);
+    EXPECT_NE(foot.find("&exportar_excel=1'"), std::string::npos);
+    EXPECT_EQ(foot.find("abrir_excel"), std::string::npos);  // the browser downloads it; nothing opens on the desktop
     EXPECT_NE(foot.find("fecharRelatorioViewModal"), std::string::npos);
     EXPECT_NE(foot.find("abrirAjudaRelatorio"), std::string::npos);
     EXPECT_NE(foot.find("<script src=\"/static/app.js\"></script>"), std::string::npos);

@@ -95,6 +95,13 @@ int64_t LiveOrlix::QueryInt(const std::string& sql, const std::string& arg) cons
     return v ? *v : -1;
 }
 
+bool LiveOrlix::Exec(const std::string& sql) const {
+    auto db = db::Database::Create(data_.File("orlix.sqlite"));
+    bool ok = db->Exec(sql).has_value();
+    db->Close();
+    return ok;
+}
+
 std::string LiveOrlix::QueryText(const std::string& sql, const std::string& arg) const {
     auto db = db::Database::Create(data_.File("orlix.sqlite"));
     std::string out;

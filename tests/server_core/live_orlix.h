@@ -56,6 +56,9 @@ public:
     int64_t UserId(const std::string& login) const;
     int64_t QueryInt(const std::string& sql, const std::string& arg = "") const;
     std::string QueryText(const std::string& sql, const std::string& arg) const;
+    // Changes the file behind the program's back, for states its pages refuse
+    // to create; false when the statement failed.
+    bool Exec(const std::string& sql) const;
 
 private:
     std::unique_ptr<httplib::Client> Client() const;

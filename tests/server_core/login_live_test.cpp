@@ -126,11 +126,9 @@ TEST_F(Login, RegistrationOnceAnAdministratorExists) {
 
 TEST_F(Login, RegistrationIsOpenWhileNoAdministratorExists) {
     ASSERT_TRUE(orlix.ok());
-    std::string admin = orlix.LoginAdmin();
-    // The only administrator makes itself an ordinary user.
-    orlix.Post("/usuarios/salvar",
-               {{"id", std::to_string(orlix.UserId("admin"))}, {"nome", "Administrador"}, {"usuario", "admin"}, {"perfil", "usuario"}},
-               admin);
+    // The program refuses to demote the last administrator, so the file is
+    // changed behind its back, as an older version or another tool could.
+    ASSERT_TRUE(orlix.Exec("UPDATE usuarios SET perfil = 'usuario'"));
     ASSERT_EQ(orlix.QueryInt("SELECT COUNT(*) FROM usuarios WHERE perfil = 'admin'"), 0);
     EXPECT_TRUE(Has(orlix.Get("/login").body, i18n::T("pt", "auth_register_first_admin")));
 

@@ -105,25 +105,27 @@ TEST_F(StaticFiles, NothingOutsideTheFoldersIsServed) {
     fs::path saida = orlix->dataDir() / "saida";
     fs::path backups = orlix->dataDir() / "backups";
     WriteFile(orlix->dataDir() / "segredo.txt", "outside");
-    WriteFile(saida / "relatorio.csv", "inside");
-    fs::create_symlink(orlix->dataDir() / "segredo.txt", saida / "atalho.txt");
+    // Ordinary users reach only the shared part of saida.
+    fs::create_directories(saida / "comum");
+    WriteFile(saida / "comum" / "relatorio.csv", "inside");
+    fs::create_symlink(orlix->dataDir() / "segredo.txt", saida / "comum" / "atalho.txt");
     fs::create_directory_symlink("/etc", backups / "etc");
     fs::create_directory_symlink(saida, backups / "vizinha");
 
-    EXPECT_EQ(orlix->Get("/saida/relatorio.csv", user).body, "inside");
+    EXPECT_EQ(orlix->Get("/saida/comum/relatorio.csv", user).body, "inside");
     struct Case {
         const char* path;
         const std::string& cookie;
         int status;
     };
     const Case cases[] = {
-        {"/saida/atalho.txt", user, 404},
+        {"/saida/comum/atalho.txt", user, 404},
         {"/saida/../segredo.txt", user, 301},
         {"/saida/%2e%2e/segredo.txt", user, 301},
         {"/saida/..%2fsegredo.txt", user, 301},
         {"/backups/etc/passwd", admin, 404},
         {"/backups/etc/", admin, 404},
-        {"/backups/vizinha/relatorio.csv", admin, 404},
+        {"/backups/vizinha/comum/relatorio.csv", admin, 404},
         {"/backups/../orlix.sqlite", admin, 301},
     };
     for (const auto& c : cases) {
