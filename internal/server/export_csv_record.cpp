@@ -38,6 +38,25 @@ std::string Date(std::string_view text, bool withTime, const CsvForm& form) {
     return day;
 }
 
+// A spreadsheet opening the file runs a cell that starts like a formula
+// (a shared file could then fetch or compute things the user never asked
+// for). Free text written by users gets a leading apostrophe there, which
+// spreadsheets take as "this is text"; the import drops leading apostrophes
+// again, so the file reads back the same. Amounts and codes are written by
+// the program itself and stay numbers (negative amounts keep their sign).
+std::string Text(const std::string& text) {
+    if (text.empty()) return text;
+    switch (text[0]) {
+        case '=':
+        case '+':
+        case '-':
+        case '@':
+        case '\t':
+        case '\r': return "'" + text;
+        default: return text;
+    }
+}
+
 const char* Flag(bool on) { return on ? "1" : "0"; }
 
 bool Deleted(const std::string& excluido) { return excluido == "1" || excluido == "S"; }
@@ -78,18 +97,18 @@ void AppendCsvField(std::string& out, std::string_view field, char separator) {
 void AppendCsvRecord(std::string& out, const models::Fluxo& f, const CsvForm& form) {
     const std::string fields[] = {std::to_string(f.CodigoFluxo),
                                   std::to_string(f.CodigoContas),
-                                  f.CaixaNome,
+                                  Text(f.CaixaNome),
                                   Date(f.DataMovimento, false, form),
-                                  f.NumeroDocumento,
-                                  f.Historico,
+                                  Text(f.NumeroDocumento),
+                                  Text(f.Historico),
                                   std::to_string(f.CodigoPlanoContas),
-                                  f.Cont,
+                                  Text(f.Cont),
                                   Money(f.ValorEntrada, form),
                                   Money(f.ValorSaida, form),
                                   Date(f.DataOcorrencia, false, form),
                                   Flag(f.Confirmacao == 1),
                                   Flag(Deleted(f.Excluido)),
-                                  f.Usuario,
+                                  Text(f.Usuario),
                                   Date(f.DataCadastro, true, form),
                                   Date(f.DataAtualizacao, true, form)};
     bool first = true;

@@ -95,6 +95,32 @@ TEST_F(Export, EachLanguageWritesTheFormItsSpreadsheetsRead) {
     EXPECT_EQ(es.body.rfind("\xEF\xBB\xBF" "Código;Código de Caja;Caja;Fecha Movimiento", 0), 0u);
 }
 
+// A text cell that a spreadsheet would take as a formula starts with an
+// apostrophe; amounts (even negative ones) and ordinary texts are untouched.
+TEST_F(Export, TextsThatLookLikeFormulasAreWrittenAsText) {
+    AddBox(1, "=Caixa");
+    AddLine(4, "Luz", "@LZ");
+    struct Case {
+        const char* historico;
+        const char* written;
+    } cases[] = {{"=SUM(A1:A9)", "'=SUM(A1:A9)"}, {"+5511", "'+5511"},          {"-2 parcelas", "'-2 parcelas"},
+                 {"@cmd", "'@cmd"},               {"\tx", "'\tx"},           {"\ry", "\"'\ry\""},
+                 {"a=b", "a=b"},                 {"'citado'", "'citado'"},   {"", ""}};
+    int64_t code = 1;
+    for (const auto& c : cases) AddEntry(code++, "2024-03-01 00:00:00", 0, 7.5, 1, 4, "N", c.historico);
+    Exec("UPDATE fluxo SET valorentrada = -3.25 WHERE codigofluxo = 1");
+    auto d = Get({1, "Admin", "admin", "admin", "en"});
+    ASSERT_TRUE(d.finished);
+    code = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.historico);
+        const std::string record = std::to_string(code) + ",1,'=Caixa,2024-03-01,DOC" + std::to_string(code) + "," +
+                                   c.written + ",4,'@LZ," + (code == 1 ? "-3.25" : "0.00") + ",7.50,";
+        EXPECT_NE(d.body.find("\n" + record), std::string::npos) << d.body;
+        ++code;
+    }
+}
+
 // What the grid shows is what the file holds: the filter's entries, in its order.
 TEST_F(Export, TheCurrentFilterAndOrderAreExported) {
     AddBox(1, "Caixa");
@@ -120,6 +146,12 @@ TEST_F(Export, EveryFormReadsBackThroughTheImport) {
     AddLine(4, "Luz", "LZ");
     AddEntry(1, "2024-03-01 00:00:00", 0, 1234.5, 1, 4, "N", "Conta \"luz\"; março, ELÉTRICA");
     AddEntry(2, "2027-12-31 00:00:00", 0.01, 0, 1, 0, "1", "apagada\nem duas linhas");
+    // Texts a spreadsheet would run as formulas are written guarded and come back as typed.
+    const char* formulaLike[] = {"=HYPERLINK(\"http://x\";\"y\")", "+55 11 5555", "-10% desconto", "@fulano",
+                                 "\tcom tabulação", "\rretorno"};
+    int64_t code = 3;
+    for (const char* text : formulaLike) AddEntry(code++, "2024-04-01 00:00:00", 5, 0, 1, 4, "N", text);
+    Exec("UPDATE fluxo SET numerodocumento = '=1+1' WHERE codigofluxo = 3");
     Exec("UPDATE fluxo SET confirmacao = 1, numerodocumento = 'NF 9', dataatualizacao = '2024-03-05 14:30:00' "
          "WHERE codigofluxo = 1");
     const std::string snapshot =
@@ -140,7 +172,7 @@ TEST_F(Export, EveryFormReadsBackThroughTheImport) {
         Exec("DELETE FROM fluxo");
         auto written = server_->FluxoRepo->ImportTableStream("fluxo", table->header, table->records(), true);
         ASSERT_TRUE(written) << written.error().message;
-        EXPECT_EQ(*written, 2);
+        EXPECT_EQ(*written, 8);
         EXPECT_EQ(Text(snapshot), before);
     }
 }
