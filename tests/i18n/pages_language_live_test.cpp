@@ -18,7 +18,8 @@ namespace {
 const char* const kPortuguese[] = {"ç", "ã", "õ", "Ç", "Ã", "R$", "Sem Caixa", "Sem Plano", "Valor:",
                                    "Clique para", "sem documento", "Cópia", "Tentar", "Tente", "Erro:", "Erro ",
                                    "Arquivo", "Tamanho", "arquivos ", "itens", "categorias", "Sucesso!", "Fechar",
-                                   "Para que serve", "lançamento", "Todas as tabelas"};
+                                   "Para que serve", "lançamento", "Todas as tabelas", "Voltar", "Restrito",
+                                   "Nome Completo", "Deseja excluir"};
 // Words Spanish shares with Portuguese, foreign only on English pages.
 const char* const kNotEnglish[] = {"SALDO ANTERIOR", ">SLD<", "registros", "Caixa", "Histórico"};
 
@@ -68,6 +69,8 @@ TEST_P(PagesLanguage, NoPortugueseOnAnyPage) {
                                             monthStart,
                                         admin)});
     pages.push_back({"dashboard", live.Get("/dashboard", admin)});
+    pages.push_back({"cash boxes page", live.Get("/contas", admin)});
+    pages.push_back({"users page", live.Get("/usuarios", admin)});
     pages.push_back({"programme run", live.Get("/relatorios?programacao_numero=1&gerar_relatorio=1&data_inicial=" +
                                                    monthStart + "&data_final=" + today,
                                                admin)});
