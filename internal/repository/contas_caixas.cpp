@@ -44,9 +44,12 @@ Status ContasRepository::SaveConta(const models::Conta& conta, bool isAdmin) {
     int64_t reserved = isAdmin && conta.Administrador ? 1 : 0;
     if (conta.CodigoContas <= 0)
         return lease->Exec("INSERT INTO contas (descricao, administrador) VALUES (?, ?)", {conta.Descricao, reserved});
-    return lease->Exec("UPDATE contas SET descricao = ?, administrador = ? WHERE codigocontas = ?" +
-                           UnreservedOnly(isAdmin),
-                       {conta.Descricao, reserved, conta.CodigoContas});
+    return lease->Transaction([&](db::Connection& conn) -> Status {
+        TRY(conn.Exec("UPDATE contas SET descricao = ?, administrador = ? WHERE codigocontas = ?" +
+                          UnreservedOnly(isAdmin),
+                      {conta.Descricao, reserved, conta.CodigoContas}));
+        return conn.Changes() == 0 ? Status(Error(std::string(kNaoEncontrado))) : Ok();
+    });
 }
 
 Status ContasRepository::DeleteConta(int64_t codigo, bool isAdmin) {

@@ -37,10 +37,13 @@ Status ContasRepository::SavePlano(models::PlanoDeContas p) {
             "VALUES (?, ?, ?, ?, ?, ?)",
             args);
     args.emplace_back(p.CodigoPlanoDeContas);
-    return lease->Exec(
-        "UPDATE planodecontas SET Descricao = ?, Mnemonico = ?, Tipo = ?, Administrador = ?, mostrar = ?, "
-        "CorFundo = ? WHERE CodigoPlanoDeContas = ?",
-        args);
+    return lease->Transaction([&](db::Connection& conn) -> Status {
+        TRY(conn.Exec(
+            "UPDATE planodecontas SET Descricao = ?, Mnemonico = ?, Tipo = ?, Administrador = ?, mostrar = ?, "
+            "CorFundo = ? WHERE CodigoPlanoDeContas = ?",
+            args));
+        return conn.Changes() == 0 ? Status(Error(std::string(kNaoEncontrado))) : Ok();
+    });
 }
 
 Status ContasRepository::DeletePlano(int64_t codigo) {

@@ -82,7 +82,9 @@ Status UpdateFluxo(db::Database& db, const Fluxo& f, const SessionUser& user, co
 }
 
 // One stamped UPDATE of an entry the user may see; `set` is a trusted SQL
-// fragment, `args` bind its marks.
+// fragment, `args` bind its marks. Changing no row is kErrFluxoNaoEncontrado:
+// the entry is gone or not the user's to change, and the page must say so
+// rather than come back as if it had worked.
 Status StampedUpdate(db::Holder& holder, const std::string& set, db::Args args, int64_t codigo,
                      const SessionUser& user, const std::string& extraCondition = {}, db::Args extraArgs = {}) {
     auto lease = holder.Use();
@@ -92,7 +94,11 @@ Status StampedUpdate(db::Holder& holder, const std::string& set, db::Args args, 
     args.emplace_back(ChangeTime());
     args.emplace_back(codigo);
     for (auto& a : extraArgs) args.push_back(std::move(a));
-    return lease->Exec(sql, args);
+    return lease->Transaction([&](db::Connection& conn) -> Status {
+        TRY(conn.Exec(sql, args));
+        if (conn.Changes() == 0) return Error(std::string(kErrFluxoNaoEncontrado));
+        return Ok();
+    });
 }
 
 }  // namespace

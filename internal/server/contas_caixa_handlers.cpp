@@ -28,14 +28,18 @@ void handleContas(Server& s, Request& req, Response& res) {
 }
 
 void handleSalvarConta(Server& s, Request& req, Response& res) {
+    std::string params(kBoxesWindow);
     if (req.IsPost()) {
         models::Conta conta;
         conta.CodigoContas = IntOrZero(req.FormValue("codigocontas"));
         conta.Descricao = TrimSpace(req.FormValue("descricao"));
         conta.Administrador = req.FormValue("administrador") == "1";
-        if (!conta.Descricao.empty()) (void)s.ContasRepo->SaveConta(conta, models::IsAdmin(req.user));
+        std::string_view refused;
+        if (conta.Descricao.empty()) refused = kContaDescricaoCode;
+        else if (!s.ContasRepo->SaveConta(conta, models::IsAdmin(req.user))) refused = kContaSaveFailedCode;
+        if (!refused.empty()) params += "&" + std::string(kContasOutcomeParam) + "=" + std::string(refused);
     }
-    Redirect(res, WindowReturnURL(req, kBoxesWindow));
+    Redirect(res, WindowReturnURL(req, params));
 }
 
 void handleExcluirConta(Server& s, Request& req, Response& res) {
@@ -44,8 +48,9 @@ void handleExcluirConta(Server& s, Request& req, Response& res) {
     std::string params(kBoxesWindow);
     if (codigo > 0) {
         auto deleted = s.ContasRepo->DeleteConta(codigo, models::IsAdmin(req.user));
-        if (!deleted && repository::IsEmUso(deleted.error()))
-            params += "&" + std::string(kContasOutcomeParam) + "=" + std::string(kContaEmUsoCode);
+        if (!deleted)
+            params += "&" + std::string(kContasOutcomeParam) + "=" +
+                      std::string(repository::IsEmUso(deleted.error()) ? kContaEmUsoCode : kContaDeleteFailedCode);
     }
     Redirect(res, WindowReturnURL(req, params));
 }

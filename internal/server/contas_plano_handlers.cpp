@@ -14,6 +14,7 @@ constexpr std::string_view kChartWindow = "modal_planos=1";
 }  // namespace
 
 void handleSalvarPlano(Server& s, Request& req, Response& res) {
+    std::string params(kChartWindow);
     if (req.IsPost()) {
         models::PlanoDeContas p;
         p.CodigoPlanoDeContas = IntOrZero(req.FormValue("codigo"));
@@ -23,9 +24,12 @@ void handleSalvarPlano(Server& s, Request& req, Response& res) {
         p.CorFundo = TrimSpace(req.FormValue("corfundo"));
         p.Administrador = req.FormValue("administrador") == "1";
         p.Mostrar = req.FormValue("mostrar") == "1";
-        if (!p.Descricao.empty()) (void)s.ContasRepo->SavePlano(p);
+        std::string_view refused;
+        if (p.Descricao.empty()) refused = kPlanoDescricaoCode;
+        else if (!s.ContasRepo->SavePlano(p)) refused = kPlanoSaveFailedCode;
+        if (!refused.empty()) params += "&" + std::string(kPlanosOutcomeParam) + "=" + std::string(refused);
     }
-    Redirect(res, WindowReturnURL(req, kChartWindow));
+    Redirect(res, WindowReturnURL(req, params));
 }
 
 void handleExcluirPlano(Server& s, Request& req, Response& res) {
@@ -36,8 +40,9 @@ void handleExcluirPlano(Server& s, Request& req, Response& res) {
     std::string params(kChartWindow);
     if (codigo > 0) {
         auto deleted = s.ContasRepo->DeletePlano(codigo);
-        if (!deleted && repository::IsEmUso(deleted.error()))
-            params += "&" + std::string(kPlanosOutcomeParam) + "=" + std::string(kPlanoEmUsoCode);
+        if (!deleted)
+            params += "&" + std::string(kPlanosOutcomeParam) + "=" +
+                      std::string(repository::IsEmUso(deleted.error()) ? kPlanoEmUsoCode : kPlanoDeleteFailedCode);
     }
     Redirect(res, WindowReturnURL(req, params));
 }

@@ -1,6 +1,7 @@
 #include "internal/repository/fluxo_repository.h"
 #include "internal/server/fluxo_handlers.h"
 #include "internal/server/ledger_form.h"
+#include "internal/server/ledger_outcome.h"
 #include "internal/server/ledger_redirect.h"
 #include "internal/server/login_language.h"
 #include "internal/server/render.h"
@@ -21,29 +22,36 @@ std::string Acao(const Request& req) {
     return acao.empty() ? LowerAscii(TrimSpace(req.FormValue("acao"))) : acao;
 }
 
+// Back to the page the action came from; on failure with the reason, so a
+// refused or failed change never looks like one that worked.
+void Answer(const Request& req, Response& res, const Status& done, std::string_view failedCode) {
+    if (done) return Redirect(res, getRedirectURL(req));
+    const bool gone = done.error().message == repository::kErrFluxoNaoEncontrado;
+    Redirect(res, WithFluxoOutcome(req, gone ? kFluxoNotFoundCode : failedCode));
+}
+
 }  // namespace
 
 void handleConfirmarFluxo(Server& s, Request& req, Response& res) {
     int64_t codigo = TargetCode(req);
-    if (codigo > 0) {
-        std::string acao = Acao(req);
-        if (acao == "baixar") (void)s.FluxoRepo->SetConfirmacao(codigo, 1, req.user);
-        else if (acao == "estornar") (void)s.FluxoRepo->SetConfirmacao(codigo, 0, req.user);
-        else (void)s.FluxoRepo->ToggleConfirmacao(codigo, req.user);
-    }
-    Redirect(res, getRedirectURL(req));
+    if (codigo <= 0) return Redirect(res, getRedirectURL(req));
+    std::string acao = Acao(req);
+    if (acao == "baixar") return Answer(req, res, s.FluxoRepo->SetConfirmacao(codigo, 1, req.user), kFluxoConfirmFailedCode);
+    if (acao == "estornar")
+        return Answer(req, res, s.FluxoRepo->SetConfirmacao(codigo, 0, req.user), kFluxoReverseFailedCode);
+    Answer(req, res, s.FluxoRepo->ToggleConfirmacao(codigo, req.user), kFluxoStatusFailedCode);
 }
 
 void handleExcluirFluxo(Server& s, Request& req, Response& res) {
     int64_t codigo = TargetCode(req);
-    if (codigo > 0) (void)s.FluxoRepo->DeleteFluxo(codigo, req.user);
-    Redirect(res, getRedirectURL(req));
+    if (codigo <= 0) return Redirect(res, getRedirectURL(req));
+    Answer(req, res, s.FluxoRepo->DeleteFluxo(codigo, req.user), kFluxoDeleteFailedCode);
 }
 
 void handleRestaurarFluxo(Server& s, Request& req, Response& res) {
     int64_t codigo = TargetCode(req);
-    if (codigo > 0) (void)s.FluxoRepo->RestoreFluxo(codigo, req.user);
-    Redirect(res, getRedirectURL(req));
+    if (codigo <= 0) return Redirect(res, getRedirectURL(req));
+    Answer(req, res, s.FluxoRepo->RestoreFluxo(codigo, req.user), kFluxoRestoreFailedCode);
 }
 
 }  // namespace orlix::server

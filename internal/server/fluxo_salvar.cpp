@@ -42,21 +42,12 @@ models::Fluxo EntryFromForm(const Request& req) {
     return f;
 }
 
-// The page the form came from, with the outcome added to its query.
-std::string WithOutcome(const Request& req, std::string_view code, int64_t saved = 0) {
-    std::string url = getRedirectURL(req);
-    url += url.find('?') == std::string::npos ? '?' : '&';
-    url += std::string(kFluxoOutcomeParam) + "=" + std::string(code);
-    if (saved > 0) url += "&" + std::string(kFluxoSavedParam) + "=" + std::to_string(saved);
-    return url;
-}
-
 }  // namespace
 
 void handleSalvarFluxo(Server& s, Request& req, Response& res) {
     if (!req.IsPost()) return Redirect(res, "/");
     models::Fluxo f = EntryFromForm(req);
-    if (auto refused = CheckEntry(TextFromForm(req), f)) return Redirect(res, WithOutcome(req, *refused));
+    if (auto refused = CheckEntry(TextFromForm(req), f)) return Redirect(res, WithFluxoOutcome(req, *refused));
     // The ledger's editor has no observation field: an update from it keeps
     // the observation already stored instead of erasing it.
     auto observacao = req.HasFormValue("observacao") ? repository::Observacao::Replace
@@ -64,9 +55,9 @@ void handleSalvarFluxo(Server& s, Request& req, Response& res) {
     auto saved = s.FluxoRepo->SaveFluxo(f, req.user, observacao);
     if (!saved) {
         bool gone = saved.error().message == repository::kErrFluxoNaoEncontrado;
-        return Redirect(res, WithOutcome(req, gone ? kFluxoNotFoundCode : kFluxoSaveFailedCode));
+        return Redirect(res, WithFluxoOutcome(req, gone ? kFluxoNotFoundCode : kFluxoSaveFailedCode));
     }
-    Redirect(res, WithOutcome(req, kFluxoSavedCode, f.CodigoFluxo));
+    Redirect(res, WithFluxoOutcome(req, kFluxoSavedCode, f.CodigoFluxo));
 }
 
 }  // namespace orlix::server

@@ -5,22 +5,30 @@
 
 namespace orlix::server {
 
-std::optional<LedgerMessage> ContasMessageForCode(std::string_view code) {
-    if (code == kContaEmUsoCode) return LedgerMessage{kContaEmUsoCode, "error"};
+namespace {
+
+std::optional<LedgerMessage> ErrorAmong(std::string_view code, std::initializer_list<std::string_view> errors) {
+    for (std::string_view error : errors)
+        if (code == error) return LedgerMessage{error, "error"};
     return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<LedgerMessage> ContasMessageForCode(std::string_view code) {
+    return ErrorAmong(code, {kContaEmUsoCode, kContaDescricaoCode, kContaSaveFailedCode, kContaDeleteFailedCode});
+}
+
 std::optional<LedgerMessage> PlanosMessageForCode(std::string_view code) {
-    if (code == kPlanoEmUsoCode) return LedgerMessage{kPlanoEmUsoCode, "error"};
-    return std::nullopt;
+    return ErrorAmong(code, {kPlanoEmUsoCode, kPlanoDescricaoCode, kPlanoSaveFailedCode, kPlanoDeleteFailedCode});
 }
 
 std::optional<LedgerMessage> FluxoMessageForCode(std::string_view code) {
     if (code == kFluxoSavedCode) return LedgerMessage{kFluxoSavedCode, "success"};
-    for (std::string_view error : {kFluxoNotFoundCode, kFluxoSaveFailedCode, i18n::kMoneyInvalid, i18n::kMoneyTooLarge,
-                                   kEntryOneValue, kEntryHistoryRequired, kEntryDateInvalid})
-        if (code == error) return LedgerMessage{error, "error"};
-    return std::nullopt;
+    return ErrorAmong(code, {kFluxoNotFoundCode, kFluxoSaveFailedCode, kFluxoConfirmFailedCode,
+                             kFluxoReverseFailedCode, kFluxoStatusFailedCode, kFluxoDeleteFailedCode,
+                             kFluxoRestoreFailedCode, i18n::kMoneyInvalid, i18n::kMoneyTooLarge, kEntryOneValue,
+                             kEntryHistoryRequired, kEntryDateInvalid});
 }
 
 }  // namespace orlix::server

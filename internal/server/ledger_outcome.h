@@ -19,9 +19,22 @@ inline constexpr std::string_view kFluxoSavedParam = "fluxo_saved";
 inline constexpr std::string_view kFluxoSavedCode = "entry_saved";
 inline constexpr std::string_view kFluxoNotFoundCode = "entry_not_found";
 inline constexpr std::string_view kFluxoSaveFailedCode = "entry_save_failed";
+// The grid's actions on one entry answer only when they fail (the changed row
+// is what shows success); a row the user may not change is entry_not_found.
+inline constexpr std::string_view kFluxoConfirmFailedCode = "entry_confirm_failed";
+inline constexpr std::string_view kFluxoReverseFailedCode = "entry_reverse_failed";
+inline constexpr std::string_view kFluxoStatusFailedCode = "entry_status_failed";
+inline constexpr std::string_view kFluxoDeleteFailedCode = "entry_delete_failed";
+inline constexpr std::string_view kFluxoRestoreFailedCode = "entry_restore_failed";
 
 inline constexpr std::string_view kContaEmUsoCode = "account_cannot_delete_has_flow";
 inline constexpr std::string_view kPlanoEmUsoCode = "plan_cannot_delete_has_flow";
+inline constexpr std::string_view kContaDescricaoCode = "account_desc_required";
+inline constexpr std::string_view kContaSaveFailedCode = "account_save_failed";
+inline constexpr std::string_view kContaDeleteFailedCode = "account_delete_failed";
+inline constexpr std::string_view kPlanoDescricaoCode = "plan_description_required";
+inline constexpr std::string_view kPlanoSaveFailedCode = "plan_save_failed";
+inline constexpr std::string_view kPlanoDeleteFailedCode = "plan_delete_failed";
 
 struct LedgerMessage {
     std::string_view key;   // dictionary key, the same as the code

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "internal/server/ledger_index.h"
+#include "internal/server/ledger_outcome.h"
 
 namespace orlix::server {
 namespace {
@@ -59,6 +60,14 @@ std::string getRedirectURL(const Request& req) {
         if (!referer.empty()) url = PathAndQuery(referer);
     }
     return IsLocalPath(url) ? url : "/";
+}
+
+std::string WithFluxoOutcome(const Request& req, std::string_view code, int64_t saved) {
+    std::string url = getRedirectURL(req);
+    url += url.find('?') == std::string::npos ? '?' : '&';
+    url += std::string(kFluxoOutcomeParam) + "=" + std::string(code);
+    if (saved > 0) url += "&" + std::string(kFluxoSavedParam) + "=" + std::to_string(saved);
+    return url;
 }
 
 std::string WindowReturnURL(const Request& req, std::string_view params) {

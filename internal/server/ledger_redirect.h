@@ -1,6 +1,7 @@
 #pragma once
 // Where a ledger change sends the browser back to: the page it came from, so
 // filters and sort survive, but never off this server.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ bool IsLocalPath(std::string_view url);
 
 // The path and query of a URL ("" when it cannot be read as one).
 std::string PathAndQuery(std::string_view url);
+
+// The page the ledger form came from (getRedirectURL) with fluxo_msg=<code>
+// added, and fluxo_saved=<saved> when `saved` is above zero.
+std::string WithFluxoOutcome(const Request& req, std::string_view code, int64_t saved = 0);
 
 // Flags in the main page's address that open one of its windows at load.
 // Like the outcome messages they act once: the page's forms return without

@@ -238,6 +238,9 @@ const std::vector<Group>& ExpectedGroups() {
             "clear_filters", "empty_hidden_by", "empty_ledger_invite", "date_range_inverted",
             "editor_discard_confirm", "net_balance_hint", "balance_with_previous", "totals_without_deleted",
             "no_data_period", "import_unmatched_codes", "import_anyway",
+            "entry_confirm_failed", "entry_reverse_failed", "entry_status_failed", "entry_delete_failed", "entry_restore_failed",
+            "account_save_failed", "account_delete_failed",
+            "plan_description_required", "plan_save_failed", "plan_delete_failed",
         }},
     };
     return groups;
@@ -278,7 +281,7 @@ std::vector<Group> GroupsOf(const std::string& text) {
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
     const std::size_t expectedCounts[] = {53, 26, 4, 18, 8, 7, 17, 5, 21, 26, 5,
-                                          21, 23, 81, 24, 31, 69, 50, 23, 27, 43, 56};
+                                          21, 23, 81, 24, 31, 69, 50, 23, 27, 43, 66};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -286,7 +289,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 638u);
+    EXPECT_EQ(total, 648u);
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);

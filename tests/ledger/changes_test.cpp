@@ -116,8 +116,11 @@ TEST_F(Changes, ConfirmationToggleDeleteAndRestore) {
     ASSERT_TRUE(fluxo_->DeleteFluxo(1, Ordinary("bia", "Bia")));
     EXPECT_EQ(Col("excluido", 1), "1");
     EXPECT_EQ(Col("usuario", 1), "bia");
-    // Another ordinary user cannot restore it; nothing changes and no error.
-    ASSERT_TRUE(fluxo_->RestoreFluxo(1, Ordinary()));
+    // Another ordinary user cannot restore it: nothing changes, and the
+    // refusal says so instead of passing for a restore.
+    auto refused = fluxo_->RestoreFluxo(1, Ordinary());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, repository::kErrFluxoNaoEncontrado);
     EXPECT_EQ(Col("excluido", 1), "1");
     EXPECT_EQ(Col("usuario", 1), "bia");
     // Its author can; so can anyone for "sistema" and an administrator always.

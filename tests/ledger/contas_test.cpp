@@ -52,7 +52,9 @@ TEST_F(Contas, BoxInUseCannotBeDeletedUntilItsEntriesAre) {
 TEST_F(Contas, OrdinaryUsersCannotChangeOrDeleteReservedBoxes) {
     AddBox(1, "Reservado", true);
     AddBox(2, "Aberto");
-    ASSERT_TRUE(contas_->SaveConta({1, "Tomado", false}, false));
+    auto refused = contas_->SaveConta({1, "Tomado", false}, false);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, repository::kNaoEncontrado);
     EXPECT_EQ(Text("SELECT descricao || administrador FROM contas WHERE codigocontas = 1"), "Reservado1");
     ASSERT_TRUE(contas_->DeleteConta(1, false));
     EXPECT_EQ(Int("SELECT COUNT(*) FROM contas WHERE codigocontas = 1"), 1);

@@ -133,13 +133,83 @@ TEST_F(Routes, ConfirmDeleteAndRestoreTakeTheirCodeAndAction) {
 
     FakeRequest other("POST", Ordinary("bia", "Bia"));
     other.Form("id", "9").Form("redirect", "/?somente_excluidos=1");
-    EXPECT_EQ(Call(server::handleRestaurarFluxo, other), "/?somente_excluidos=1");
+    EXPECT_EQ(Call(server::handleRestaurarFluxo, other), "/?somente_excluidos=1&fluxo_msg=entry_not_found");
     EXPECT_EQ(Col("excluido", 9), "1");  // deleted by admin: not hers to restore
 
     FakeRequest admin;
     admin.Form("id", "9");
     Call(server::handleRestaurarFluxo, admin);
     EXPECT_EQ(Col("excluido", 9), "0");
+}
+
+// A change the database refuses (a full disk, a lock, a damaged page: here
+// a trigger that aborts) comes back with its own message, never as the plain
+// return of a change that worked; one the user may not make, or on an entry
+// that is gone, says so.
+TEST_F(Routes, FailedChangesComeBackWithTheirReason) {
+    struct Case {
+        const char* name;
+        Handler handler;
+        std::vector<std::pair<const char*, const char*>> form;
+        const char* failure;  // trigger that makes the change fail, "" for none
+        const char* location;
+    } cases[] = {
+        {"clear", server::handleConfirmarFluxo, {{"id", "5"}, {"acao", "baixar"}}, "BEFORE UPDATE ON fluxo",
+         "/?pagina=2&fluxo_msg=entry_confirm_failed"},
+        {"reverse", server::handleConfirmarFluxo, {{"id", "5"}, {"acao", "estornar"}}, "BEFORE UPDATE ON fluxo",
+         "/?pagina=2&fluxo_msg=entry_reverse_failed"},
+        {"toggle", server::handleConfirmarFluxo, {{"id", "5"}}, "BEFORE UPDATE ON fluxo",
+         "/?pagina=2&fluxo_msg=entry_status_failed"},
+        {"delete", server::handleExcluirFluxo, {{"id", "5"}}, "BEFORE UPDATE ON fluxo",
+         "/?pagina=2&fluxo_msg=entry_delete_failed"},
+        {"restore", server::handleRestaurarFluxo, {{"id", "5"}}, "BEFORE UPDATE ON fluxo",
+         "/?pagina=2&fluxo_msg=entry_restore_failed"},
+        {"clear a gone entry", server::handleConfirmarFluxo, {{"id", "99"}, {"acao", "baixar"}}, "",
+         "/?pagina=2&fluxo_msg=entry_not_found"},
+        {"delete a gone entry", server::handleExcluirFluxo, {{"id", "99"}}, "",
+         "/?pagina=2&fluxo_msg=entry_not_found"},
+        {"new box", server::handleSalvarConta, {{"descricao", "Banco"}}, "BEFORE INSERT ON contas",
+         "/?pagina=2&modal_contas=1&contas_msg=account_save_failed"},
+        {"box edit", server::handleSalvarConta, {{"codigocontas", "1"}, {"descricao", "Banco"}},
+         "BEFORE UPDATE ON contas", "/?pagina=2&modal_contas=1&contas_msg=account_save_failed"},
+        {"edit of a gone box", server::handleSalvarConta, {{"codigocontas", "77"}, {"descricao", "Banco"}}, "",
+         "/?pagina=2&modal_contas=1&contas_msg=account_save_failed"},
+        {"box without description", server::handleSalvarConta, {{"descricao", "  "}}, "",
+         "/?pagina=2&modal_contas=1&contas_msg=account_desc_required"},
+        {"box delete", server::handleExcluirConta, {{"id", "2"}}, "BEFORE DELETE ON contas",
+         "/?pagina=2&modal_contas=1&contas_msg=account_delete_failed"},
+        {"new line", server::handleSalvarPlano, {{"descricao", "Luz"}}, "BEFORE INSERT ON planodecontas",
+         "/?pagina=2&modal_planos=1&planos_msg=plan_save_failed"},
+        {"edit of a gone line", server::handleSalvarPlano, {{"codigo", "77"}, {"descricao", "Luz"}}, "",
+         "/?pagina=2&modal_planos=1&planos_msg=plan_save_failed"},
+        {"line without description", server::handleSalvarPlano, {{"descricao", ""}}, "",
+         "/?pagina=2&modal_planos=1&planos_msg=plan_description_required"},
+        {"line delete", server::handleExcluirPlano, {{"codigo", "2"}}, "BEFORE DELETE ON planodecontas",
+         "/?pagina=2&modal_planos=1&planos_msg=plan_delete_failed"},
+    };
+    const std::string snapshot =
+        "SELECT (SELECT group_concat(codigofluxo || confirmacao || excluido) FROM fluxo) || '|' || "
+        "(SELECT group_concat(codigocontas || descricao) FROM contas) || '|' || "
+        "(SELECT group_concat(CodigoPlanoDeContas || Descricao) FROM planodecontas)";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec("DELETE FROM fluxo");
+        Exec("DELETE FROM contas");
+        Exec("DELETE FROM planodecontas");
+        AddBox(1, "Caixa");
+        AddBox(2, "Sem uso");
+        AddLine(1, "Luz", "LZ");
+        AddLine(2, "Sem uso", "SU");
+        AddEntry(5, "2024-01-01 00:00:00", 1, 0, 1, 1, c.handler == server::handleRestaurarFluxo ? "1" : "N");
+        const std::string before = Text(snapshot);
+        if (*c.failure) Exec(std::string("CREATE TRIGGER falha ") + c.failure + " BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+        FakeRequest r;
+        for (const auto& [name, value] : c.form) r.Form(name, value);
+        r.Form("redirect", "/?pagina=2");
+        EXPECT_EQ(Call(c.handler, r), c.location);
+        EXPECT_EQ(Text(snapshot), before);
+        Exec("DROP TRIGGER IF EXISTS falha");
+    }
 }
 
 TEST_F(Routes, EveryChangeRouteRespectsReservedBoxes) {
