@@ -13,6 +13,7 @@
 #include "internal/db/init.h"
 #include "internal/repository/backup_files.h"
 #include "internal/repository/backup_repository.h"
+#include "internal/repository/backup_schedule.h"
 #include "internal/repository/usuarios_repository.h"
 #include "internal/server/http_server.h"
 #include "listener.h"
@@ -29,11 +30,14 @@ void MakeFolder(const fs::path& p) { (void)repository::files::MakeDirs(p.string(
 
 // Ends the process the first time it is called, from whichever request
 // thread gets there first; later calls do nothing.
-std::function<void()> MakeExitHook() {
-    return [] {
+// An automatic copy under way is finished first, so it is neither lost nor
+// left behind as a scratch file.
+std::function<void()> MakeExitHook(repository::AutoBackupSchedule& backups) {
+    return [&backups] {
         static std::atomic<bool> done{false};
         if (done.exchange(true)) return;
         log::Line("Encerrando aplicativo...");
+        backups.Stop();
         std::fflush(stdout);
         std::_Exit(0);
     };
@@ -104,13 +108,16 @@ int RunServer(server::Server& srv, const Settings& settings) {
         log::Fatal("Erro: -tls-cert e -tls-key vão juntos: informe os dois arquivos.");
     if (!settings.listen.empty()) RefuseNetworkWithInitialPassword(srv);
     Endpoints endpoints = ChooseEndpoints(settings);
-    srv.OnExit = MakeExitHook();
+    repository::AutoBackupSchedule backups([&srv] { repository::RunAutomaticBackupIfOn(*srv.BackupRepo); },
+                                           repository::kAutoBackupInterval);
+    srv.OnExit = MakeExitHook(backups);
     server::Router router;
     server::RegisterRoutes(srv, router);
     auto listener = setupListener(endpoints.addresses, settings.port);
     if (!listener) log::Fatalf("Erro ao inicializar porta de rede: {}", listener.error().message);
     // Only now is a previous instance that might still be writing gone.
     (void)srv.BackupRepo->RemoveLeftovers();
+    backups.Start();
     bool tls = endpoints.admission.tls;
     std::string address = std::string(tls ? "https" : "http") + "://localhost:" + listener->port + "/login";
     PrintBanner(address, settings.kiosk);

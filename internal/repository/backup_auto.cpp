@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kAtivoKey = "backup_auto_ativo";
 constexpr const char* kDiariosKey = "backup_auto_diarios";
 constexpr const char* kSemanaisKey = "backup_auto_semanais";
-constexpr int64_t kMaxKept = 366;
+constexpr int64_t kMaxKept = kMaxAutoBackupsKept;
 
 // The 19-character time stamp that opens every backup name.
 bool HasTimeStamp(const std::string& name) {
@@ -148,21 +148,24 @@ Status BackupRepository::SetAutoBackupSettings(const AutoBackupSettings& s) {
 // The copy is made and verified under a hidden temporary name and only then
 // given its automatic name: a copy killed half-way, or one that fails the
 // check, never enters the rotation (the start-up sweep removes the former).
+//
+// The whole copy runs under one shared lease: a restore or rebuild (which
+// take the exclusive hold) waits for it, and never swaps the database or
+// reads the folder half-way through it.
 Expected<CreatedBackup> BackupRepository::CreateAutomaticBackup() {
+    auto lease = holder_.Use();
     const auto settings = GetAutoBackupSettings();
     const std::string folder = GetBackupFolder();
     TRY_WRAP("não foi possível criar pasta de destino", files::MakeDirs(folder));
     const std::string stem = files::TimeStampNow() + kAutoBackupStem;
     const std::string tmp = files::TempName(folder, stem);
-    {
-        auto lease = holder_.Use();
-        if (auto st = lease->Exec("VACUUM INTO ?", {tmp}); !st) {
-            ::unlink(tmp.c_str());
-            ::unlink((tmp + "-journal").c_str());
-            return Wrap("falha ao gerar cópia automática", st.error());
-        }
+    if (auto st = lease->Exec("VACUUM INTO ?", {tmp}); !st) {
+        ::unlink(tmp.c_str());
+        ::unlink((tmp + "-journal").c_str());
+        return Wrap("falha ao gerar cópia automática", st.error());
     }
     ::chmod(tmp.c_str(), 0600);
+    if (copyWritten_) copyWritten_(tmp);
     auto checked = VerifyCopy(tmp);
     if (checked) checked = files::SyncPath(tmp);
     if (!checked) {

@@ -10,6 +10,9 @@
 
 namespace orlix::repository {
 
+// The most copies of either kind the settings may keep.
+inline constexpr int64_t kMaxAutoBackupsKept = 366;
+
 struct AutoBackupSettings {
     bool Ativo = true;
     int64_t Diarios = 7;   // days whose newest copy is kept

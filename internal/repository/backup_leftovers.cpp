@@ -19,6 +19,12 @@ namespace {
 // belongs to no request still running.
 constexpr std::time_t kUploadAgeSeconds = 3600;
 
+// "import_<n>.<ext>" kept for an import, and "upload_XXXXXX.part" where a
+// request body's file is spooled while it arrives.
+bool IsUploadName(const std::string& name) {
+    return name.starts_with("import_") || (name.starts_with("upload_") && name.ends_with(".part"));
+}
+
 std::vector<std::string> RemoveOldUploads(const std::string& folder) {
     std::vector<std::string> removed;
     DIR* d = ::opendir(folder.c_str());
@@ -26,7 +32,7 @@ std::vector<std::string> RemoveOldUploads(const std::string& folder) {
     std::vector<std::string> names;
     while (auto* ent = ::readdir(d)) {
         const std::string name = ent->d_name;
-        if (name.rfind("import_", 0) == 0) names.push_back(name);
+        if (IsUploadName(name)) names.push_back(name);
     }
     ::closedir(d);
     const std::time_t now = std::time(nullptr);

@@ -125,6 +125,9 @@ public:
     // file is moved into place, "return" when the safety copy is put back).
     using FaultHook = std::function<Status(std::string_view step)>;
     void SetFaultHookForTests(FaultHook hook) { fault_ = std::move(hook); }
+    // Tests reach an automatic copy between its writing and its check.
+    using CopyHook = std::function<void(const std::string& path)>;
+    void SetCopyWrittenHookForTests(CopyHook hook) { copyWritten_ = std::move(hook); }
 
 private:
     std::string ResolveFolder(const std::string& folder);
@@ -152,6 +155,7 @@ private:
     std::string dbPath_;
     std::string dataDir_;
     FaultHook fault_;
+    CopyHook copyWritten_;
 };
 
 }  // namespace orlix::repository

@@ -1,6 +1,8 @@
 #include "internal/server/backup_actions.h"
 
+#include <charconv>
 #include <cstdio>
+#include <optional>
 
 #include "internal/i18n/i18n.h"
 #include "internal/repository/backup_repository.h"
@@ -81,6 +83,28 @@ void Optimize(Server& s, const std::string& folder, BackupActionOutcome& o) {
                 "." + SafetyLine(r->Backup));
 }
 
+// A count of kept copies as typed: digits only (spaces around allowed),
+// within what the rotation accepts.
+std::optional<int64_t> KeptCount(const std::string& typed) {
+    const std::string text = TrimSpace(typed);
+    int64_t n = -1;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (n < 0 || n > repository::kMaxAutoBackupsKept) return std::nullopt;
+    return n;
+}
+
+void SaveAutoBackup(Server& s, const Request& req, const std::string& lang, BackupActionOutcome& o) {
+    auto daily = KeptCount(req.FormValue("backup_auto_diarios"));
+    auto weekly = KeptCount(req.FormValue("backup_auto_semanais"));
+    if (!daily || !weekly) return Fail(o, "backup", i18n::T(lang, "backup_auto_invalid_count"));
+    const bool on = req.FormValue("backup_auto_ativo") == "1";
+    if (on && *daily + *weekly == 0) return Fail(o, "backup", i18n::T(lang, "backup_auto_keep_one"));
+    if (auto st = s.BackupRepo->SetAutoBackupSettings({on, *daily, *weekly}); !st)
+        return Fail(o, "backup", st.error().message);
+    Succeed(o, "backup", HtmlEscape(i18n::T(lang, "backup_auto_saved")));
+}
+
 std::string Joined(const std::vector<std::string>& items) {
     std::string out;
     for (const auto& item : items) out += (out.empty() ? "" : ", ") + HtmlEscape(item);
@@ -131,6 +155,7 @@ BackupActionOutcome RunBackupActions(Server& s, const Request& req, const std::s
     auto on = [&](const char* field) { return req.FormValue(field) == "1"; };
     if (on("excluir_backup")) DeleteFile(s, req, lang, folder, o);
     if (on("salvar_pasta")) SaveFolder(s, req, lang, folder, o);
+    if (on("salvar_backup_auto")) SaveAutoBackup(s, req, lang, o);
     if (on("executar_backup")) MakeBackup(s, req, lang, folder, o);
     if (on("executar_restauracao")) Restore(s, req, lang, folder, o);
     if (on("acao_otimizar")) Optimize(s, folder, o);

@@ -105,6 +105,10 @@ void handleBackup(Server& s, Request& req, Response& res) {
     auto backups = repo.ListBackupsInFolder(folder, lang);
     data["Backups"] = ToValue(backups ? *backups : std::vector<models::BackupFile>{});
     data["AutoBackupStatus"] = AutoBackupStatus(repo, folder, lang);
+    const auto autoSettings = repo.GetAutoBackupSettings();
+    data["AutoAtivo"] = autoSettings.Ativo;
+    data["AutoDiarios"] = autoSettings.Diarios;
+    data["AutoSemanais"] = autoSettings.Semanais;
     data["MsgSuccess"] = tmpl::Value::SafeHtml(outcome.msgSuccess);
     data["MsgError"] = outcome.msgError;
     RenderPage(s, res, "backup.html", tmpl::Value::MakeMap(std::move(data)));

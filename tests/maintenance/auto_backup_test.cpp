@@ -1,11 +1,14 @@
 // Automatic backups: the rotation keeps the newest copy of each recent day
 // and week and touches nothing else, a new copy is verified before it gets
 // its name, and a copy killed half-way never shows up in the rotation.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include <thread>
 
 #include "internal/repository/backup_auto.h"
+#include "internal/repository/backup_schedule.h"
 #include "maint_fixture.h"
 
 namespace orlix::testing {
@@ -106,6 +110,95 @@ TEST(AutoBackup, VerifiedCopyRotatesOnlyAutomaticCopiesAndSettingsPersist) {
     std::vector<std::string> want = {kept[0], kept[1], Auto("2020_02_09"), made->Nome};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(left, want);
+}
+
+// A copy damaged between its writing and its check fails the check: it gets
+// no automatic name, the older verified copy is still the one the page names,
+// no copy is rotated away for it, and nothing of it is left in the folder.
+TEST(AutoBackupFault, CopyFailingTheCheckStaysOutOfTheRotation) {
+    LiveDb live;
+    {
+        auto lease = live.holder->Use();
+        ASSERT_TRUE(lease->Transaction([&](db::Connection& c) -> Status {
+            for (int i = 0; i < 2000; ++i)
+                TRY(c.Exec("INSERT INTO fluxo (historico, observacao, excluido) VALUES ('grande', ?, 'N')",
+                           {std::string(300, 'g')}));
+            return Ok();
+        }));
+    }
+    ASSERT_TRUE(live.repo->SetBackupFolder(live.backupDir));
+    ASSERT_TRUE(live.repo->SetAutoBackupSettings({true, 1, 0}));
+    fs::create_directories(live.backupDir);
+    const std::string older = Auto("2020_02_01");
+    std::ofstream(live.backupDir + "/" + older) << "x";
+
+    struct Damage {
+        const char* what;
+        std::function<void(const std::string&)> apply;
+    } damages[] = {
+        {"garbage over the table pages",
+         [](const std::string& path) {
+             const auto size = static_cast<off_t>(fs::file_size(path));
+             int fd = ::open(path.c_str(), O_WRONLY);
+             std::string junk(16384, '\xA5');
+             ASSERT_EQ(::pwrite(fd, junk.data(), junk.size(), (size / 2) & ~4095),
+                       static_cast<ssize_t>(junk.size()));
+             ::close(fd);
+         }},
+        {"cut short", [](const std::string& path) { fs::resize_file(path, fs::file_size(path) / 3); }},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        std::string seen;
+        live.repo->SetCopyWrittenHookForTests([&](const std::string& path) {
+            seen = path;
+            damage.apply(path);
+        });
+        auto made = live.repo->CreateAutomaticBackup();
+        ASSERT_FALSE(seen.empty()) << "the hook ran";
+        EXPECT_FALSE(made) << made->Nome;
+        if (!made) {
+            EXPECT_NE(made.error().message.find("integridade"), std::string::npos) << made.error().message;
+        }
+        EXPECT_EQ(live.repo->LastAutomaticBackup(live.backupDir), older);
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(live.backupDir)) left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{older});
+    }
+    live.repo->SetCopyWrittenHookForTests(nullptr);
+    auto good = live.repo->CreateAutomaticBackup();
+    ASSERT_TRUE(good) << good.error().message;
+    EXPECT_FALSE(fs::exists(live.backupDir + "/" + older)) << "a verified copy does rotate the older one out";
+}
+
+// The schedule copies once at start and then once per interval, and its
+// stop wakes it from the wait instead of sleeping the interval out.
+TEST(AutoBackupSchedule, CopiesAtStartThenEachIntervalAndStopsAtOnce) {
+    struct Case {
+        std::chrono::milliseconds interval;
+        int atLeast;
+    } cases[] = {{std::chrono::hours(24), 1}, {std::chrono::milliseconds(5), 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.interval.count());
+        std::atomic<int> runs{0};
+        repository::AutoBackupSchedule schedule([&] { ++runs; }, c.interval);
+        schedule.Start();
+        for (int i = 0; i < 1000 && runs < c.atLeast; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_GE(runs.load(), c.atLeast);
+        schedule.Stop();
+        const int after = runs;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(runs.load(), after) << "no copy after the stop";
+    }
+    // Off in the settings: the run makes no copy.
+    LiveDb live;
+    ASSERT_TRUE(live.repo->SetBackupFolder(live.backupDir));
+    ASSERT_TRUE(live.repo->SetAutoBackupSettings({false, 7, 4}));
+    repository::RunAutomaticBackupIfOn(*live.repo);
+    EXPECT_TRUE(!fs::exists(live.backupDir) || fs::is_empty(live.backupDir));
+    ASSERT_TRUE(live.repo->SetAutoBackupSettings({true, 7, 4}));
+    repository::RunAutomaticBackupIfOn(*live.repo);
+    EXPECT_FALSE(live.repo->LastAutomaticBackup(live.backupDir).empty());
 }
 
 // A process making automatic copies in a loop is killed at random moments:

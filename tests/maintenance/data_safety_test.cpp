@@ -141,6 +141,8 @@ TEST(Leftovers, OnlyOursOfDeadProcessesAreRemoved) {
         std::string path;
         bool removed;
     } cases[] = {
+        {uploads + "/upload_a1B2c3.part", true},  // made old below
+        {uploads + "/upload_x9Y8z7.part", false},  // still arriving
         {backups + "/.2026_01_01_10_00_00_orlix." + d + "-1.tmp", true},
         {backups + "/.2026_01_01_10_00_00_orlix." + d + "-1.tmp-journal", true},
         {live.dir.File(".orlix_restore." + d + "-7.tmp"), true},
@@ -154,14 +156,16 @@ TEST(Leftovers, OnlyOursOfDeadProcessesAreRemoved) {
     };
     for (const auto& c : cases) WriteFile(c.path);
     struct timespec old[2] = {{std::time(nullptr) - 7200, 0}, {std::time(nullptr) - 7200, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, cases[4].path.c_str(), old, 0), 0);
+    for (const auto& c : cases)
+        if (c.removed && (c.path.ends_with(".csv") || c.path.ends_with(".part")))
+            ASSERT_EQ(::utimensat(AT_FDCWD, c.path.c_str(), old, 0), 0);
 
     auto removed = live.repo->RemoveLeftovers();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(fs::exists(c.path), !c.removed);
     }
-    EXPECT_EQ(removed.size(), 5u);
+    EXPECT_EQ(removed.size(), 6u);
     EXPECT_EQ(live.Entries("x"), 0) << "the database still answers";
 }
 
