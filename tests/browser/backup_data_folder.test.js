@@ -16,9 +16,9 @@ module.exports = async function backupDataFolder(h) {
     const box = await addBox(page, t.orlix.url, 'Caixa Pasta');
     await addEntry(page, t.orlix.url, { codigocontas: box, historico: 'não pode sumir', valorentrada: '7,00' });
 
-    // A first start with no entry yet has nothing to copy automatically.
+    // The copy made at start went to the default folder, and the page names it.
     await page.goto(t.url('/backup?modal=1&tab=backup'));
-    assert.match(await page.textContent('#backup-auto-status'), /Ainda não há backup automático verificado/);
+    assert.match(await page.textContent('#backup-auto-status'), /Último backup automático verificado: \d{2}\/\d{2}\/\d{4}/);
 
     // Choose the data folder as the backup folder, typed as a user types it.
     await page.click('#pasta_destino', { clickCount: 3 });
@@ -33,6 +33,7 @@ module.exports = async function backupDataFolder(h) {
     assert.equal(listed.length, 1, `only the backup just made: ${listed}`);
     assert.match(listed[0], /_orlix\.sqlite/);
     assert.ok(!listed.some((row) => /(^|\s)orlix\.sqlite/.test(row)), `live database listed: ${listed}`);
+    // The data folder holds no automatic copy yet.
     assert.match(await page.textContent('#backup-auto-status'), /Ainda não há backup automático verificado/);
     await h.screenshot(page, 'backup-data-folder');
 

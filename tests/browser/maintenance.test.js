@@ -19,8 +19,38 @@ module.exports = async function maintenance(h) {
     await page.click('button[name="executar_backup"]');
     await page.waitForSelector('#msg-success');
     assert.match(await page.textContent('#msg-success'), /Arquivo gerado: \d{4}_\d{2}_\d{2}_\d{2}_\d{2}_\d{2}_orlix\.sqlite/);
-    assert.equal(await page.locator('#backup-history tbody tr').count(), 1);
+    // Besides the automatic copy the server made at start.
+    const rows = await page.locator('#backup-history tbody tr').allTextContents();
+    assert.equal(rows.filter((row) => !/_orlix_auto_diario/.test(row)).length, 1, `${rows}`);
     await h.screenshot(page, 'maintenance-backup');
+
+    // The automatic backup settings, typed as a user types them: a count out
+    // of bounds is refused in the page's language, a good one is kept.
+    const typeInto = async (selector, text) => {
+      await page.click(selector, { clickCount: 3 });
+      await page.keyboard.press('Control+A');
+      await page.keyboard.type(text);
+    };
+    await typeInto('#backup_auto_diarios', '400');
+    await page.click('button[name="salvar_backup_auto"]');
+    await page.waitForSelector('#msg-error');
+    assert.match(await page.textContent('#msg-error'), /números inteiros de 0 a 366/);
+    assert.equal(await page.inputValue('#backup_auto_diarios'), '7');
+    await typeInto('#backup_auto_diarios', '10');
+    await typeInto('#backup_auto_semanais', '2');
+    await page.click('button[name="salvar_backup_auto"]');
+    await page.waitForSelector('#msg-success');
+    assert.match(await page.textContent('#msg-success'), /Configuração dos backups automáticos salva/);
+    assert.equal(await page.inputValue('#backup_auto_diarios'), '10');
+    assert.equal(await page.inputValue('#backup_auto_semanais'), '2');
+    assert.ok(await page.isChecked('#backup_auto_ativo'));
+    assert.match(await page.textContent('#backup-auto-status'), /10 diários e 2 semanais mantidos/);
+    await h.screenshot(page, 'maintenance-backup-auto');
+    await page.uncheck('#backup_auto_ativo');
+    await page.click('button[name="salvar_backup_auto"]');
+    await page.waitForSelector('#msg-success');
+    assert.match(await page.textContent('#backup-auto-status'), /Backups automáticos desligados/);
+    assert.ok(!(await page.isChecked('#backup_auto_ativo')));
 
     await addEntry(page, t.orlix.url, { codigocontas: box, historico: 'depois do backup', valorentrada: '5,00' });
 

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
+#include "internal/repository/backup_auto.h"
 #include "tests/server_core/live_orlix.h"
 
 namespace orlix::testing {
@@ -22,10 +24,15 @@ protected:
         ASSERT_FALSE(admin.empty());
     }
     std::string BackupsDir() const { return (live.dataDir() / "backups").string(); }
+    // The files the page's actions made: the server's own automatic copy
+    // (made at start, on a thread of its own) and its scratch file are not.
     std::vector<std::string> Files(const std::string& dir) const {
         std::vector<std::string> out;
         if (!fs::exists(dir)) return out;
-        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            if (!repository::IsAutomaticBackupName(name) && !name.starts_with(".")) out.push_back(name);
+        }
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -71,6 +78,57 @@ TEST_F(MaintenancePages, GetNeverChangesAnything) {
     EXPECT_EQ(clean.status, 200);
     EXPECT_EQ(live.QueryInt("SELECT COUNT(*) FROM fluxo"), entries);
     EXPECT_TRUE(Files(BackupsDir()).empty());
+}
+
+// The running server makes its verified automatic copy at start, without
+// being asked, and the page names it.
+TEST_F(MaintenancePages, StartMakesAnAutomaticCopyThePageNames) {
+    std::string made;
+    for (int i = 0; i < 200 && made.empty(); ++i) {
+        if (fs::exists(BackupsDir()))
+            for (const auto& e : fs::directory_iterator(BackupsDir()))
+                if (repository::IsAutomaticBackupName(e.path().filename().string()))
+                    made = e.path().filename().string();
+        if (made.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(made.empty()) << "no automatic copy within 10 s of the start";
+    const std::string page = live.Get("/backup", admin).body;
+    EXPECT_NE(page.find("Último backup automático verificado: "), std::string::npos);
+}
+
+TEST_F(MaintenancePages, AutomaticBackupSettingsAreBoundedAndSaved) {
+    struct Case {
+        const char *ativo, *diarios, *semanais;
+        const char* answer;
+        const char *savedAtivo, *savedDiarios, *savedSemanais;  // nullptr: as before
+    } cases[] = {
+        {"1", " 10 ", "3", "Configuração dos backups automáticos salva.", "1", "10", "3"},
+        {"", "0", "0", "Configuração dos backups automáticos salva.", "0", "0", "0"},
+        {"1", "0", "0", "mantenha ao menos uma cópia diária ou semanal", nullptr, nullptr, nullptr},
+        {"1", "-1", "4", "números inteiros de 0 a 366", nullptr, nullptr, nullptr},
+        {"1", "367", "4", "números inteiros de 0 a 366", nullptr, nullptr, nullptr},
+        {"1", "7", "4x", "números inteiros de 0 a 366", nullptr, nullptr, nullptr},
+        {"1", "", "4", "números inteiros de 0 a 366", nullptr, nullptr, nullptr},
+        {"1", "99999999999999999999", "4", "números inteiros de 0 a 366", nullptr, nullptr, nullptr},
+    };
+    auto saved = [&](const char* key) {
+        return live.QueryText("SELECT COALESCE((SELECT valor FROM configuracoes WHERE chave = ?), '')", key);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ativo) + "/" + c.diarios + "/" + c.semanais);
+        const std::string before[] = {saved("backup_auto_ativo"), saved("backup_auto_diarios"),
+                                      saved("backup_auto_semanais")};
+        httplib::Params form = {{"salvar_backup_auto", "1"}, {"backup_auto_diarios", c.diarios},
+                                {"backup_auto_semanais", c.semanais}};
+        if (*c.ativo) form.emplace("backup_auto_ativo", c.ativo);
+        Answer a = PostBackup("?tab=backup", form);
+        EXPECT_EQ(a.status, 200);
+        EXPECT_NE(a.body.find(c.answer), std::string::npos);
+        EXPECT_EQ(saved("backup_auto_ativo"), c.savedAtivo ? c.savedAtivo : before[0]);
+        EXPECT_EQ(saved("backup_auto_diarios"), c.savedDiarios ? c.savedDiarios : before[1]);
+        EXPECT_EQ(saved("backup_auto_semanais"), c.savedSemanais ? c.savedSemanais : before[2]);
+    }
+    EXPECT_NE(live.Get("/backup", admin).body.find("Backups automáticos desligados."), std::string::npos);
 }
 
 TEST_F(MaintenancePages, OnlyAdministratorsReachThem) {
