@@ -1,7 +1,10 @@
 'use strict';
-// Page times as the user's window sees them: the ledger's first page and a
-// filter change, in Chromium over the loopback connection, with a few
-// hundred entries. Prints the median of each over several runs.
+// Page times as the user's window sees them: the ledger's first page, then a
+// filter change, a sort and an entry save, in Chromium over the loopback
+// connection, with a few hundred entries. Prints the median of each over
+// several runs. A change counts as done when the grid on screen is the new
+// one (a fresh page after a full load, or a swapped grid) and, for a save,
+// the saved row is highlighted; so full loads and partial updates compare.
 //
 //   node bench/browser/page_timing.js [runs]       (ORLIX_BIN picks the binary)
 const h = require('../../tests/browser/harness');
@@ -31,19 +34,36 @@ async function main() {
       return { load: n.loadEventEnd - n.startTime, response: n.responseEnd - n.startTime,
         bytes: n.transferSize, encoded: n.encodedBodySize, decoded: n.decodedBodySize };
     });
-    const first = [], filter = [];
+    // Marks the grid on screen as the old one, runs the action, and waits
+    // until a complete page shows a grid without the mark (and `also` holds).
+    const settled = async (action, also = 'true') => {
+      await page.evaluate(() => { document.getElementById('grid-body').dataset.old = '1'; });
+      const t0 = performance.now();
+      await action();
+      for (;;) {
+        const done = await page.evaluate(`(() => { const b = document.getElementById('grid-body');
+          return document.readyState === 'complete' && !!b && !b.dataset.old && (${also}); })()`).catch(() => false);
+        if (done) return performance.now() - t0;
+        await new Promise((r) => setTimeout(r, 5));
+      }
+    };
+    const first = [], filter = [], sort = [], save = [];
     let sample;
     for (let r = 0; r < runs; r++) {
       await page.goto(new URL('/', orlix.url).href, { waitUntil: 'load' });
       sample = await timing();
       first.push(sample.load);
       await page.fill('input[name="historico"]', r % 2 ? 'venda' : 'compra');
-      await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.press('input[name="historico"]', 'Enter')]);
-      filter.push((await timing()).load);
+      filter.push(await settled(() => page.press('input[name="historico"]', 'Enter')));
+      sort.push(await settled(() => page.click('th[data-sort="f.historico"]')));
+      await page.dblclick('#grid-body tr.row-mov:nth-child(3) td:nth-child(4)');
+      await page.fill('#mov-historico', `Linha ${r} ${r % 2 ? 'venda' : 'compra'} editada`);
+      save.push(await settled(() => page.click('#mov-btn-save'), "!!document.querySelector('#grid-body tr.row-flash')"));
     }
     console.log(`first page: median ${median(first).toFixed(1)} ms (of ${runs}); ` +
       `body ${sample.encoded} bytes sent for ${sample.decoded}`);
-    console.log(`filter change: median ${median(filter).toFixed(1)} ms (of ${runs})`);
+    for (const [name, values] of [['filter change', filter], ['sort', sort], ['save', save]])
+      console.log(`${name}: median ${median(values).toFixed(1)} ms (of ${runs})`);
   } finally {
     await browser.close();
     await orlix.stop();

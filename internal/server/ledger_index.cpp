@@ -11,6 +11,7 @@
 #include "internal/server/import_switch.h"
 #include "internal/server/ledger_filters.h"
 #include "internal/server/ledger_form.h"
+#include "internal/server/ledger_grid_part.h"
 #include "internal/server/ledger_outcome.h"
 #include "internal/server/ledger_redirect.h"
 #include "internal/server/page_value.h"
@@ -92,6 +93,20 @@ void AddInitialPasswordBanner(Server& s, const Request& req, tmpl::Map& data) {
     data["AvisoSenhaInicial"] = Value(text);
 }
 
+// Replaces the rendered page by its grid part; a page without one (a
+// template being edited) is an error the page answers with a full load.
+void AnswerGridPart(Response& res) {
+    auto part = GridPart(res.body);
+    if (!part) {
+        res.status = 500;
+        res.set_content("grid part not found", "text/plain; charset=utf-8");
+        return;
+    }
+    res.set_content(std::string(*part), "text/html; charset=utf-8");
+    res.set_header(std::string(kGridPartHeader), std::string(kGridPartValue));
+    res.set_header("Cache-Control", "no-store");
+}
+
 }  // namespace
 
 Expected<tmpl::Map> IndexPageData(Server& s, const Request& req) {
@@ -127,6 +142,7 @@ void handleIndex(Server& s, Request& req, Response& res) {
         return;
     }
     RenderPage(s, res, "index.html", Value::MakeMap(std::move(*data)));
+    if (req.Query(std::string(kGridPartParam)) == kGridPartValue && res.status == 200) AnswerGridPart(res);
 }
 
 }  // namespace orlix::server

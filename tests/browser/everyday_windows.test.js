@@ -7,7 +7,7 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { startLedger, addBox, addEntry, addUser, gridRows, openWindows } = require('./ledger_support');
+const { startLedger, addBox, addEntry, addUser, gridRows, openWindows, gridUpdate } = require('./ledger_support');
 
 module.exports = async function everydayWindows(h) {
   const t = await startLedger(h);
@@ -24,7 +24,7 @@ module.exports = async function everydayWindows(h) {
     await page.goto(t.url(view));
     await page.fill('input[name="historico"]', '');
     await page.type('input[name="historico"]', 'elétrica');
-    await Promise.all([page.waitForNavigation(), page.press('input[name="historico"]', 'Enter')]);
+    await gridUpdate(page, () => page.press('input[name="historico"]', 'Enter'));
     assert.deepEqual((await gridRows(page)).map((r) => r.historico), ['Conta ELÉTRICA', 'conta eletrica']);
     await page.goto(t.url(`${view}&historico=${encodeURIComponent('%')}`));
     assert.deepEqual((await gridRows(page)).map((r) => r.historico), ['Desconto 50%']);

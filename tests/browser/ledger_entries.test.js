@@ -3,7 +3,7 @@
 // delete and restore, each landing back on the same filtered view; the
 // editor opened at load; hostile texts shown literally.
 const assert = require('node:assert/strict');
-const { startLedger, addBox, addLine, gridRows, localIso } = require('./ledger_support');
+const { startLedger, addBox, addLine, gridRows, localIso, gridUpdate } = require('./ledger_support');
 
 module.exports = async function ledgerEntries(h) {
   const t = await startLedger(h);
@@ -16,7 +16,7 @@ module.exports = async function ledgerEntries(h) {
     await page.goto(t.url(view));
     const filtered = await viewSearch();
     const saveAndReturn = async (selector) => {
-      await Promise.all([page.waitForNavigation(), page.click(selector)]);
+      await gridUpdate(page, () => page.click(selector));
       assert.equal(await viewSearch(), filtered, 'back on the same filtered view');
     };
     const rowByDoc = async (doc) => (await gridRows(page)).find((r) => r.numerodocumento === doc);
@@ -95,7 +95,7 @@ module.exports = async function ledgerEntries(h) {
     assert.match(await page.textContent('#restaurar-message'), /excluído e não pode ser alterado/);
     await page.click('#restaurar-modal [data-close]');
     await page.click('#grid-body tr[data-numerodocumento="OP-2"] .js-restore');
-    await Promise.all([page.waitForNavigation(), page.click('#restaurar-submit')]);
+    await gridUpdate(page, () => page.click('#restaurar-submit'));
     assert.equal(await viewSearch(), withDeleted);
     assert.doesNotMatch((await rowByDoc('OP-2')).classes, /row-excluido/);
 
@@ -112,7 +112,7 @@ module.exports = async function ledgerEntries(h) {
     await page.fill('#mov-historico', `Op ${evil}`);
     await page.fill('#mov-numerodocumento', 'OP-X');
     await page.fill('#mov-valorentrada', '1');
-    await Promise.all([page.waitForNavigation(), page.click('#mov-btn-save')]);
+    await gridUpdate(page, () => page.click('#mov-btn-save'));
     await page.goto(t.url(view));
     assert.equal(await page.textContent('#grid-body tr[data-numerodocumento="OP-X"] td:nth-child(4)'), `Op ${evil}`);
     await page.dblclick('#grid-body tr[data-numerodocumento="OP-X"] td:nth-child(4)');

@@ -6,7 +6,7 @@
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const path = require('node:path');
-const { startLedger, addBox, addEntry, gridRows } = require('./ledger_support');
+const { startLedger, addBox, addEntry, gridRows, gridUpdate } = require('./ledger_support');
 
 module.exports = async function ledgerFailures(h) {
   const t = await startLedger(h);
@@ -20,7 +20,7 @@ module.exports = async function ledgerFailures(h) {
 
     await page.goto(t.url('/?historico=Venda'));
     await page.click('#grid-body tr[data-numerodocumento="NF-9"] .js-status');
-    await Promise.all([page.waitForNavigation(), page.click('#status-submit')]);
+    await gridUpdate(page, () => page.click('#status-submit'));
     assert.equal(await page.textContent('#page-notice'), 'Não foi possível baixar o lançamento. Nada foi alterado.');
     assert.match(await page.getAttribute('#page-notice', 'class'), /error/);
     const row = (await gridRows(page)).find((r) => r.numerodocumento === 'NF-9');
@@ -41,7 +41,7 @@ module.exports = async function ledgerFailures(h) {
     sql('DROP TRIGGER falha_fluxo;');
     await page.goto(t.url('/?historico=Venda'));
     await page.click('#grid-body tr[data-numerodocumento="NF-9"] .js-status');
-    await Promise.all([page.waitForNavigation(), page.click('#status-submit')]);
+    await gridUpdate(page, () => page.click('#status-submit'));
     assert.equal(await page.locator('#page-notice').count(), 0, 'a clear that worked needs no notice');
     assert.equal((await gridRows(page)).find((r) => r.numerodocumento === 'NF-9').baixado, '1');
     assert.deepEqual(t.errors, []);

@@ -3,7 +3,7 @@
 // history and by cash box, shift-click sorting on two columns, the date
 // shortcuts (the week on a Sunday) and the deleted-entry check boxes.
 const assert = require('node:assert/strict');
-const { startLedger, addBox, addLine, addEntry, gridRows } = require('./ledger_support');
+const { startLedger, addBox, addLine, addEntry, gridRows, gridUpdate } = require('./ledger_support');
 
 module.exports = async function ledgerFilters(h) {
   const t = await startLedger(h);
@@ -21,7 +21,7 @@ module.exports = async function ledgerFilters(h) {
     // History filter through the form.
     await page.goto(t.url('/'));
     await page.fill('input[name="historico"]', 'Venda');
-    await Promise.all([page.waitForNavigation(), page.click('#btn-filtrar')]);
+    await gridUpdate(page, () => page.click('#btn-filtrar'));
     let rows = await gridRows(page);
     assert.deepEqual(rows.map((r) => r.numerodocumento).sort(), ['NF-1', 'NF-3']);
     assert.equal(await page.inputValue('input[name="historico"]'), 'Venda');
@@ -29,16 +29,16 @@ module.exports = async function ledgerFilters(h) {
     // Cash-box filter: only the box's three entries, not the seeded ones.
     await page.fill('input[name="historico"]', '');
     await page.check(`#filter-caixas input[value="${banco}"]`);
-    await Promise.all([page.waitForNavigation(), page.click('#btn-filtrar')]);
+    await gridUpdate(page, () => page.click('#btn-filtrar'));
     rows = await gridRows(page);
     assert.equal(rows.length, 3);
     assert.ok(rows.every((r) => r.codigocontas === banco));
     assert.ok(await page.isChecked(`#filter-caixas input[value="${banco}"]`));
 
     // Shift-click sorting: movement date, then (shift) entry value descending.
-    await Promise.all([page.waitForNavigation(), page.click('th[data-sort="f.datamovimento"]')]);
-    await Promise.all([page.waitForNavigation(), page.click('th[data-sort="f.valorentrada"]', { modifiers: ['Shift'] })]);
-    await Promise.all([page.waitForNavigation(), page.click('th[data-sort="f.valorentrada"]', { modifiers: ['Shift'] })]);
+    await gridUpdate(page, () => page.click('th[data-sort="f.datamovimento"]'));
+    await gridUpdate(page, () => page.click('th[data-sort="f.valorentrada"]', { modifiers: ['Shift'] }));
+    await gridUpdate(page, () => page.click('th[data-sort="f.valorentrada"]', { modifiers: ['Shift'] }));
     const url = new URL(page.url());
     assert.equal(url.searchParams.get('sort_cols'), 'f.datamovimento_ASC,f.valorentrada_DESC');
     assert.equal(url.searchParams.get('pagina'), '1');
@@ -49,11 +49,11 @@ module.exports = async function ledgerFilters(h) {
     assert.ok(await page.isChecked(`#filter-caixas input[value="${banco}"]`), 'sorting keeps the filters');
 
     // A plain click on the only sorted column flips it, then removes it.
-    await Promise.all([page.waitForNavigation(), page.click('th[data-sort="f.historico"]')]);
+    await gridUpdate(page, () => page.click('th[data-sort="f.historico"]'));
     assert.equal(new URL(page.url()).searchParams.get('sort_cols'), 'f.historico_ASC');
-    await Promise.all([page.waitForNavigation(), page.click('th[data-sort="f.historico"]')]);
+    await gridUpdate(page, () => page.click('th[data-sort="f.historico"]'));
     assert.equal(new URL(page.url()).searchParams.get('sort_cols'), 'f.historico_DESC');
-    await Promise.all([page.waitForNavigation(), page.click('th[data-sort="f.historico"]')]);
+    await gridUpdate(page, () => page.click('th[data-sort="f.historico"]'));
     assert.equal(new URL(page.url()).searchParams.get('sort_cols'), '');
     assert.equal(await page.$$eval('th .sort-indicator', (els) => els.length), 0);
 

@@ -9,7 +9,7 @@
 //   another one (the same zone for the server and the browser, as on one
 //   desktop).
 const assert = require('node:assert/strict');
-const { startLedger, addBox, addLine, post, gridRows, brMoney } = require('./ledger_support');
+const { startLedger, addBox, addLine, post, gridRows, brMoney, gridUpdate } = require('./ledger_support');
 
 // A zone whose date differs from UTC's right now: fourteen hours east from
 // 10:00 UTC on, twelve hours west before.
@@ -113,7 +113,7 @@ module.exports = async function ledgerNumbers(h) {
     await page.selectOption('#mov-codigocontas', { index: 1 });
     await page.fill('#mov-historico', 'Hoje local');
     await page.fill('#mov-valorentrada', '42');
-    await Promise.all([page.waitForNavigation(), page.click('#mov-btn-save')]);
+    await gridUpdate(page, () => page.click('#mov-btn-save'));
 
     // Each shortcut finds it (the demonstration entries of today come along),
     // and the movement shortcuts keep to their local period.
@@ -127,7 +127,7 @@ module.exports = async function ledgerNumbers(h) {
     for (const [shortcut, ok] of Object.entries(inPeriod)) {
       await page.goto(t.url('/'));
       await page.check(`#filter-form input[name="${shortcut}"]`);
-      await Promise.all([page.waitForNavigation(), page.click('#btn-filtrar')]);
+      await gridUpdate(page, () => page.click('#btn-filtrar'));
       const rows = await gridRows(page);
       assert.ok(rows.some((r) => r.historico === 'Hoje local'), `${shortcut} in ${zone} finds today's entry`);
       for (const r of rows) assert.ok(ok(r.datamovimento), `${shortcut}: ${r.datamovimento} outside the local period`);

@@ -65,6 +65,15 @@ async function addEntry(page, base, fields) {
   });
 }
 
+// Runs `action` (a filter, a sort, an entry change) and waits until the page
+// has swapped in the new grid, which it does without loading a new page.
+async function gridUpdate(page, action) {
+  const read = () => document.documentElement.getAttribute('data-grid-version') || '0';
+  const before = await page.evaluate(read);
+  await action();
+  await page.waitForFunction((v) => (document.documentElement.getAttribute('data-grid-version') || '0') !== v, before);
+}
+
 // The grid's data rows as plain objects (the row's data attributes).
 function gridRows(page) {
   return page.$$eval('#grid-body tr.row-mov', (rows) => rows.map((tr) => ({
@@ -90,5 +99,5 @@ async function openWindows(page) {
 }
 
 module.exports = {
-  ADMIN_PASSWORD, startLedger, post, addBox, addLine, addUser, addEntry, gridRows, brMoney, localIso, openWindows,
+  ADMIN_PASSWORD, startLedger, post, addBox, addLine, addUser, addEntry, gridUpdate, gridRows, brMoney, localIso, openWindows,
 };

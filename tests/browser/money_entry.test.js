@@ -7,7 +7,7 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { ADMIN_PASSWORD, addBox, gridRows } = require('./ledger_support');
+const { ADMIN_PASSWORD, addBox, gridRows, gridUpdate } = require('./ledger_support');
 
 const CASES = JSON.parse(fs.readFileSync(path.join(__dirname, '..', 'i18n', 'money_cases.json'), 'utf8')).cases;
 
@@ -53,7 +53,7 @@ module.exports = async function moneyEntry(h) {
     assert.equal(await page.inputValue('#mov-valorentrada'), '150,75', 'shown in the page language on leaving');
     assert.equal(await page.inputValue('#mov-datamovimento'), '2027-03-05', 'day first, whatever the browser locale');
     await h.screenshot(page, 'money-entry-pt-typed');
-    await Promise.all([page.waitForNavigation(), page.click('#mov-btn-save')]);
+    await gridUpdate(page, () => page.click('#mov-btn-save'));
     let rows = await gridRows(page);
     assert.equal(rows.length, 1);
     assert.equal(rows[0].valorentrada, '150.75');
@@ -67,7 +67,7 @@ module.exports = async function moneyEntry(h) {
     // Grouping, editing shows the stored amount in the page's form.
     await newEntry([['#mov-historico', 'Milhar'], ['#mov-valorsaida', '1.234,56']]);
     await page.keyboard.press('Tab');
-    await Promise.all([page.waitForNavigation(), page.click('#mov-btn-save')]);
+    await gridUpdate(page, () => page.click('#mov-btn-save'));
     rows = await gridRows(page);
     assert.equal(rows[1].valorsaida, '1234.56');
     await page.dblclick(`#grid-body tr[data-codigofluxo="${rows[1].codigofluxo}"] td:nth-child(4)`);
@@ -106,7 +106,7 @@ module.exports = async function moneyEntry(h) {
     await page.keyboard.press('Tab');
     assert.equal(await page.inputValue('#mov-valorentrada'), '1,234.50');
     assert.equal(await page.inputValue('#mov-datamovimento'), '2027-03-05', 'month first on the English page');
-    await Promise.all([page.waitForNavigation(), page.click('#mov-btn-save')]);
+    await gridUpdate(page, () => page.click('#mov-btn-save'));
     assert.match(await page.textContent('#page-notice'), /Entry saved/);
     rows = await gridRows(page);
     assert.equal(rows[2].valorentrada, '1234.5');

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "internal/i18n/i18n.h"
+#include "internal/server/ledger_grid_part.h"
 #include "internal/server/ledger_index.h"
 #include "page_fixture.h"
 
@@ -196,6 +197,47 @@ TEST_F(IndexPage, WindowMessagesAreShownInTheirWindows) {
     html = Render(Admin(), {{"modal_import", "1"}, {"import_error", "Formato não suportado (.pdf) <b>"}});
     EXPECT_NE(html.find("<strong>Erro:</strong><span>Formato não suportado (.pdf) &lt;b&gt;</span>"),
               std::string::npos);
+}
+
+// The grid part is the full page's grid, byte for byte (rows, totals,
+// paging, the outcome notice), marked so the page can tell it from any other
+// answer; the address's other parameters apply to it as to the page.
+TEST_F(IndexPage, GridPartIsThePagesOwnGrid) {
+    for (int i = 1; i <= 3; ++i) AddEntry(i, "2027-01-1" + std::to_string(i), 10 * i, 0, 1, 1, "N", "Venda " + std::to_string(i));
+    AddEntry(9, "2027-01-19", 0, 7, 1, 2, "N", "Aluguel");
+    const server::Fields query = {{"historico", "venda"}, {"sort_cols", "f.valorentrada_DESC"},
+                                  {"fluxo_msg", "entry_saved"}, {"fluxo_saved", "2"}};
+    const std::string page = Render(Admin(), query);
+    server::Fields partQuery = query;
+    partQuery.emplace("parte", "grade");
+    FakeRequest req(Admin(), partQuery);
+    httplib::Response res;
+    server::handleIndex(S(), *req, res);
+    ASSERT_EQ(res.status, 200) << res.body;
+    EXPECT_EQ(res.get_header_value("X-Orlix-Part"), "grade");
+    EXPECT_EQ(res.get_header_value("Cache-Control"), "no-store");
+    auto expected = server::GridPart(page);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(res.body, *expected);
+    EXPECT_NE(res.body.find("id=\"page-notice\""), std::string::npos);
+    EXPECT_NE(res.body.find("id=\"totals-bar\""), std::string::npos);
+    EXPECT_LT(res.body.find("data-codigofluxo=\"3\""), res.body.find("data-codigofluxo=\"1\""));
+    EXPECT_EQ(res.body.find("Aluguel"), std::string::npos);
+    EXPECT_EQ(res.body.find("id=\"filter-form\""), std::string::npos);
+
+    struct Case {
+        const char* name;
+        const char* page;
+        std::optional<std::string_view> part;
+    } cases[] = {
+        {"both marks", "<div id=\"grid-container\">rows<i id=\"grid-end\" hidden></i></div>", "rows"},
+        {"no end mark", "<div id=\"grid-container\">rows</div>", std::nullopt},
+        {"no container", "rows<i id=\"grid-end\" hidden></i>", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(server::GridPart(c.page), c.part);
+    }
 }
 
 TEST_F(IndexPage, RendersInEachLanguage) {
