@@ -29,6 +29,13 @@ Status RunLegacyImport(server::Server& srv, const std::string& file, const std::
                        bool replace) {
     auto chosen = server::TablesForFile(file, tables);
     if (chosen != tables) PrintLine("➜ Arquivo CSV: somente a tabela 'fluxo' será importada.");
+    if (replace) {
+        auto safety = server::SafetyCopyBeforeReplace(*srv.BackupRepo);
+        if (!safety)
+            return Wrap("nada foi importado: não foi possível fazer a cópia de segurança antes de substituir os dados",
+                        safety.error());
+        PrintLine("🛡️  Cópia de segurança dos dados anteriores: " + *safety);
+    }
     return server::RunMDBImport(server::ImporterOf(*srv.FluxoRepo), file, chosen, replace);
 }
 

@@ -13,6 +13,7 @@
 
 #include "internal/i18n/i18n.h"
 #include "internal/repository/backup_files.h"
+#include "internal/repository/backup_repository.h"
 #include "internal/repository/fluxo_repository.h"
 #include "internal/server/import_codes.h"
 #include "internal/server/import_extract.h"
@@ -57,6 +58,10 @@ void Answer(Response& res, bool ajax, const ImportAnswer& a) {
                                                 {"read_count", a.read},
                                                 {"inserted_count", a.inserted}}
                                : nlohmann::json{{"success", false}, {"error", a.message}};
+    if (!a.ok && a.read > 0) {
+        body["read_count"] = a.read;
+        body["inserted_count"] = a.inserted;
+    }
     if (!a.unmatched.empty())
         body["unmatched_codes"] = {{"caixas", a.unmatched.caixas}, {"planos", a.unmatched.planos}};
     res.status = a.ok ? 200 : 400;
@@ -145,18 +150,22 @@ std::vector<std::string> TablesToImport(const std::string& tableName, const std:
     return {"contas", "planodecontas", "fluxo"};
 }
 
+// Each table is imported in its own transaction, so a table that could not
+// be read or written is left exactly as it was while the others are
+// imported. The answer is a success only when every table was; otherwise it
+// names the tables imported and the tables that failed.
 ImportAnswer ImportTables(Server& s, const std::string& file, const std::vector<std::string>& tables, bool replace,
                           const std::string& lang) {
     TableImporter importer = ImporterOf(*s.FluxoRepo);
     bool single = tables.size() == 1;
     ImportAnswer answer;
-    answer.ok = true;
-    std::vector<std::string> notes;
+    std::vector<std::string> notes, done, failed;
     for (const auto& table : tables) {
         auto source = OpenLegacyTable(file, table);
         if (!source) {
             if (single) return Failure(source.error().message);
             notes.push_back(i18n::T(lang, "import_note_ignored", {{"table", table}, {"msg", source.error().message}}));
+            failed.push_back(table);
             continue;
         }
         if (source->recordCount == 0) {
@@ -168,17 +177,35 @@ ImportAnswer ImportTables(Server& s, const std::string& file, const std::vector<
             const std::string cause = written.error().message;
             if (single) return Failure(i18n::T(lang, "import_write_error", {{"table", table}, {"msg", cause}}));
             notes.push_back(i18n::T(lang, "import_note_write_error", {{"table", table}, {"msg", cause}}));
+            failed.push_back(table);
             continue;
         }
         notes.push_back(i18n::T(lang, "import_note_counts",
                                 {{"table", table},
                                  {"read", std::to_string(source->recordCount)},
                                  {"written", std::to_string(*written)}}));
+        done.push_back(table);
         answer.read += source->recordCount;
         answer.inserted += *written;
     }
-    answer.message = i18n::T(lang, "import_done") + " " + fmt::format("{}", fmt::join(notes, " | "));
-    if (replace) answer.message += " " + i18n::T(lang, "import_replaced_note");
+    answer.ok = failed.empty();
+    answer.message = i18n::T(lang, answer.ok ? "import_done" : "import_partial") + " " +
+                     fmt::format("{}", fmt::join(notes, " | "));
+    if (!answer.ok) {
+        auto list = [&](const std::vector<std::string>& t) {
+            return t.empty() ? i18n::T(lang, "import_none") : fmt::format("{}", fmt::join(t, ", "));
+        };
+        answer.message += ". " + i18n::T(lang, "import_partial_tables", {{"done", list(done)}, {"failed", list(failed)}});
+    }
+    if (replace && !done.empty()) answer.message += " " + i18n::T(lang, "import_replaced_note");
+    return answer;
+}
+
+// The safety copy's line at the end of a replacing import's answer,
+// whatever its outcome.
+ImportAnswer WithSafetyCopy(ImportAnswer answer, const std::string& path, const std::string& lang) {
+    const bool closed = !answer.message.empty() && std::string_view(".!?").find(answer.message.back()) != std::string_view::npos;
+    answer.message += (closed ? " " : ". ") + i18n::T(lang, "import_safety_copy", {{"path", path}});
     return answer;
 }
 
@@ -227,7 +254,10 @@ ImportAnswer Import(Server& s, Request& req) {
             return a;
         }
     }
-    return ImportTables(s, file, tables, replace, lang);
+    if (!replace) return ImportTables(s, file, tables, replace, lang);
+    auto safety = SafetyCopyBeforeReplace(*s.BackupRepo);
+    if (!safety) return Failure(i18n::T(lang, "import_safety_copy_failed", {{"msg", safety.error().message}}));
+    return WithSafetyCopy(ImportTables(s, file, tables, replace, lang), *safety, lang);
 }
 
 }  // namespace

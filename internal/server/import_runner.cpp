@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "internal/core/log.h"
+#include "internal/repository/backup_files.h"
+#include "internal/repository/backup_repository.h"
 #include "internal/repository/fluxo_repository.h"
 #include "internal/server/import_extract.h"
 #include "internal/server/import_source.h"
@@ -40,12 +42,30 @@ std::string ProgressLine::Text(const std::string& table, int64_t written, double
     return fmt::format("   … tabela '{}': {} registros gravados ({} registros/s)", table, written, rate);
 }
 
+Expected<std::string> SafetyCopyBeforeReplace(repository::BackupRepository& backups) {
+    auto made = backups.CreateSafetyBackup("", "antes_importacao");
+    if (!made) return made.error();
+    return repository::files::Join(backups.GetBackupFolder(), made->Nome);
+}
+
+namespace {
+
+// The cause, and which tables were already imported before it.
+Error Failed(const std::string& what, const Error& cause, const std::vector<std::string>& done) {
+    Error e = Wrap(what, cause);
+    if (!done.empty()) e.message += fmt::format(" (tabelas já importadas: {})", fmt::join(done, ", "));
+    return e;
+}
+
+}  // namespace
+
 Status RunMDBImport(const TableImporter& importer, const std::string& path, const std::vector<std::string>& tables,
                     bool replace) {
+    std::vector<std::string> done;
     for (const auto& table : tables) {
         PrintLine(fmt::format("➜ Extraindo tabela '{}' de '{}'...", table, path));
         auto source = OpenLegacyTable(path, table);
-        if (!source) return Wrap(fmt::format("falha ao extrair tabela '{}'", table), source.error());
+        if (!source) return Failed(fmt::format("falha ao extrair tabela '{}'", table), source.error(), done);
         if (source->recordCount == 0) {
             PrintLine(fmt::format("\u26A0\uFE0F  Tabela '{}' não possui registros no arquivo.", table));
             continue;
@@ -53,8 +73,10 @@ Status RunMDBImport(const TableImporter& importer, const std::string& path, cons
         PrintLine(fmt::format("➜ Inserindo {} registros na tabela '{}'...", source->recordCount, table));
         ProgressLine progress(table);
         auto written = importer(table, source->header, source->records(), replace, std::ref(progress));
-        if (!written) return Wrap(fmt::format("erro ao inserir registros na tabela '{}'", table), written.error());
+        if (!written)
+            return Failed(fmt::format("erro ao inserir registros na tabela '{}'", table), written.error(), done);
         PrintLine(fmt::format("✔ Tabela '{}': {} registros inseridos com sucesso!", table, *written));
+        done.push_back(table);
     }
     return Ok();
 }

@@ -11,6 +11,7 @@
 #include "internal/repository/fluxo_import.h"
 
 namespace orlix::repository {
+class BackupRepository;
 class FluxoRepository;
 }
 
@@ -42,9 +43,15 @@ private:
     Clock::time_point start_, last_;
 };
 
+// A replacing import deletes what the tables held: a safety copy of the
+// whole database is made first, in the backup folder, and nothing is
+// imported without it. Returns the copy's full path.
+Expected<std::string> SafetyCopyBeforeReplace(repository::BackupRepository& backups);
+
 // Each table in its own transaction: tables finished before a failure stay
-// imported. Errors: "falha ao extrair tabela '<t>': <cause>" or "erro ao
-// inserir registros na tabela '<t>': <cause>".
+// imported, and a failed table is left as it was. Errors: "falha ao extrair
+// tabela '<t>': <cause>" or "erro ao inserir registros na tabela '<t>':
+// <cause>", followed by the tables already imported when there are any.
 Status RunMDBImport(const TableImporter& importer, const std::string& path, const std::vector<std::string>& tables,
                     bool replace);
 

@@ -36,6 +36,7 @@ module.exports = async function importWindow(h) {
     assert.match(text, /fluxo: 60 lidos\/60 inseridos/);
     assert.match(text, /Total lidos: 60 \| Inseridos\/Atualizados: 60/);
     assert.ok(await page.isVisible('#import-modal'), 'the window stays open');
+    assert.doesNotMatch(text, /Cópia de segurança/, 'adding entries replaces nothing and needs no copy');
 
     // 57 of the 60 entries are live; the deleted ones stay out of the grid.
     await page.waitForFunction(() => document.querySelectorAll('#grid-body tr.row-mov').length >= 57, null,
@@ -47,6 +48,21 @@ module.exports = async function importWindow(h) {
       'an imported entry is in the refreshed grid');
     assert.equal(await page.evaluate(() => window.__notReloaded), true, 'the page was not reloaded');
     assert.equal(await page.evaluate(() => window._importRealizadoComSucesso), true);
+
+    // The same file again, now replacing: the answer says where the previous
+    // data was copied before it was replaced.
+    await page.check('#import-replace');
+    await page.click('#import-replace-confirm');
+    await page.keyboard.type(await page.getAttribute('#import-replace-confirm', 'data-word'));
+    await page.click('#import-submit');
+    await page.waitForSelector('#import-status .message.success, #import-codes-confirm', { timeout: 60000 });
+    if (await page.isVisible('#import-codes-confirm')) await page.click('#import-codes-confirm');
+    await page.waitForSelector('#import-status .message.success', { timeout: 60000 });
+    const replaced = await page.textContent('#import-status');
+    const copy = replaced.match(/Cópia de segurança dos dados anteriores: (\S+_orlix_auto_antes_importacao\.sqlite)/);
+    assert.ok(copy, replaced);
+    assert.ok(fs.existsSync(copy[1]), copy[1]);
+    await h.screenshot(page, 'import-window-safety-copy');
 
     const temp = path.join(t.orlix.dataDir, 'backups', 'temp_import');
     assert.deepEqual(fs.existsSync(temp) ? fs.readdirSync(temp) : [], []);

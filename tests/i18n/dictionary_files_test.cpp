@@ -38,7 +38,8 @@ const std::vector<Group>& ExpectedGroups() {
             "import_method_not_allowed", "import_not_multipart", "import_legacy_file_missing", "import_no_file",
             "import_unsupported_format", "import_temp_create_error", "import_temp_save_error", "import_write_error",
             "import_done", "import_replaced_note", "import_note_ignored", "import_note_empty",
-            "import_note_write_error", "import_note_counts",
+            "import_note_write_error", "import_note_counts", "import_partial", "import_partial_tables", "import_none",
+            "import_safety_copy", "import_safety_copy_failed",
             "nav_contas",
         }},
         {2, "Filters", {
@@ -283,7 +284,7 @@ std::vector<Group> GroupsOf(const std::string& text) {
 }
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
-    const std::size_t expectedCounts[] = {53, 26, 4, 18, 8, 7, 17, 5, 21, 26, 5,
+    const std::size_t expectedCounts[] = {58, 26, 4, 18, 8, 7, 17, 5, 21, 26, 5,
                                           21, 23, 81, 24, 31, 69, 59, 23, 27, 43, 66};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
@@ -292,7 +293,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 657u);
+    EXPECT_EQ(total, 662u);
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);

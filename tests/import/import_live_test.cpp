@@ -116,6 +116,14 @@ TEST(CommandLineImport, AccessFileNamedOnTheCommandLine) {
         EXPECT_EQ(QueryInt(run.Db(), "SELECT COUNT(*) FROM fluxo WHERE excluido NOT IN (1, '1', 'S')"), 57);
         EXPECT_EQ(QueryInt(run.Db(), "SELECT CAST(ROUND(SUM(valorentrada) * 100) AS INTEGER) FROM fluxo"), 15862018);
         EXPECT_EQ(QueryInt(run.Db(), "SELECT COUNT(*) FROM contas"), 3);
+        // Replacing is the default: the previous data was copied first.
+        const std::string line = "🛡️  Cópia de segurança dos dados anteriores: ";
+        const size_t at = run.out.find(line);
+        ASSERT_NE(at, std::string::npos) << run.out;
+        EXPECT_LT(at, run.out.find("➜ Extraindo tabela")) << "the copy comes before any table";
+        const fs::path copy = run.out.substr(at + line.size(), run.out.find('\n', at) - at - line.size());
+        EXPECT_EQ(copy.parent_path(), run.dir.path() / "backups");
+        EXPECT_TRUE(fs::exists(copy)) << copy;
     }
 }
 
@@ -202,8 +210,15 @@ TEST_F(ImportRoute, UploadedCsvAnswersJsonAndFillsTheLedger) {
     EXPECT_EQ(res->get_header_value("Content-Type"), "application/json; charset=utf-8");
     auto body = nlohmann::json::parse(res->body);
     EXPECT_EQ(body["success"], true);
-    EXPECT_EQ(body["message"],
-              "Importação concluída! fluxo: 60 lidos/60 inseridos (Os registros anteriores foram substituídos).");
+    const std::string message = body["message"];
+    const std::string done =
+        "Importação concluída! fluxo: 60 lidos/60 inseridos (Os registros anteriores foram substituídos). Cópia de "
+        "segurança dos dados anteriores: ";
+    ASSERT_EQ(message.rfind(done, 0), 0u) << message;
+    const fs::path copy = message.substr(done.size());
+    EXPECT_EQ(copy.parent_path(), live_.dataDir() / "backups");
+    EXPECT_TRUE(copy.filename().string().ends_with("_orlix_auto_antes_importacao.sqlite")) << copy;
+    EXPECT_TRUE(fs::exists(copy));
     EXPECT_EQ(body["read_count"], 60);
     EXPECT_EQ(body["inserted_count"], 60);
     EXPECT_EQ(live_.QueryInt("SELECT COUNT(*) FROM fluxo"), 60);
@@ -212,10 +227,14 @@ TEST_F(ImportRoute, UploadedCsvAnswersJsonAndFillsTheLedger) {
 TEST_F(ImportRoute, ExistingLegacyFileWithEveryTable) {
     std::string location = RawLocation(live_.port(), admin_,
                                        {{{"use_existing", "", "1"}, {"replace_all", "", "on"}, {"table_name", "", "todas"}}});
-    EXPECT_EQ(location,
-              "/?modal_import=1&import_success=Importa%C3%A7%C3%A3o+conclu%C3%ADda%21+contas%3A+3+lidos%2F3+inseridos+"
-              "%7C+planodecontas%3A+8+lidos%2F8+inseridos+%7C+fluxo%3A+60+lidos%2F60+inseridos+%28Os+registros+"
-              "anteriores+foram+substitu%C3%ADdos%29.");
+    EXPECT_EQ(location.rfind(
+                  "/?modal_import=1&import_success=Importa%C3%A7%C3%A3o+conclu%C3%ADda%21+contas%3A+3+lidos%2F3+"
+                  "inseridos+%7C+planodecontas%3A+8+lidos%2F8+inseridos+%7C+fluxo%3A+60+lidos%2F60+inseridos+%28Os+"
+                  "registros+anteriores+foram+substitu%C3%ADdos%29.+C%C3%B3pia+de+seguran%C3%A7a+dos+dados+"
+                  "anteriores%3A+",
+                  0),
+              0u)
+        << location;
     EXPECT_EQ(live_.QueryInt("SELECT COUNT(*) FROM planodecontas"), 8);
 }
 

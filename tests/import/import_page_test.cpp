@@ -9,9 +9,13 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
+#include <sqlite3.h>
+
 #include "internal/db/init.h"
+#include "internal/repository/backup_repository.h"
 #include "internal/i18n/i18n.h"
 #include "internal/repository/contas_repository.h"
 #include "internal/repository/fluxo_repository.h"
@@ -70,6 +74,7 @@ protected:
         s_.ContasRepo = std::make_unique<repository::ContasRepository>(*s_.Holder);
         s_.DataDir = dir_.path().string();
         s_.DbPath = dir_.File("orlix.sqlite");
+        s_.BackupRepo = std::make_unique<repository::BackupRepository>(*s_.Holder, s_.DbPath, s_.DataDir);
     }
     void TearDown() override {
         fs::current_path(oldCwd_);
@@ -120,9 +125,31 @@ protected:
         EXPECT_EQ(location.rfind(prefix, 0), 0u) << location;
         EXPECT_EQ(location.find('&', prefix.size()), std::string::npos) << "an unencoded & in " << location;
         std::string redirected = DecodeQueryValue(location.substr(prefix.size()));
-        size_t named = out.message.find("/import_");
+        size_t named = std::min(out.message.find("/import_"), out.message.find(kSafetyLine));
         EXPECT_EQ(redirected.substr(0, named), out.message.substr(0, named));
         return out;
+    }
+
+    // A replacing import's answer ends with where the previous data was
+    // copied; Body is the answer without that line, SafetyCopy the path.
+    static constexpr const char* kSafetyLine = " Cópia de segurança dos dados anteriores: ";
+    static std::string Body(const std::string& message) { return message.substr(0, message.find(kSafetyLine)); }
+    static std::string SafetyCopy(const std::string& message) {
+        size_t at = message.find(kSafetyLine);
+        return at == std::string::npos ? "" : message.substr(at + std::string(kSafetyLine).size());
+    }
+    // A count in a file at rest (-1 when it cannot be read).
+    static int64_t CountIn(const std::string& path, const std::string& sql) {
+        sqlite3* db = nullptr;
+        int64_t n = -1;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                n = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close_v2(db);
+        return n;
     }
 
     int64_t Count(const std::string& table) {
@@ -166,6 +193,7 @@ TEST_F(ImportPage, EveryFailureAnswersItsMessage) {
         Post post;
         std::string message;
         bool prefixOnly = false;
+        bool safetyCopy = false;
     } cases[] = {
         {"not an administrator", notAdmin, "Acesso restrito ao administrador"},
         {"not POST", get, "Método não permitido"},
@@ -178,11 +206,11 @@ TEST_F(ImportPage, EveryFailureAnswersItsMessage) {
         {"no extension", noDot, "Formato não suportado (). Envie um arquivo .mdb, .accdb ou .csv."},
         {"dot before a backslash", dotInFolder, "Formato não suportado (). Envie um arquivo .mdb, .accdb ou .csv."},
         {"single table fails to extract", CsvUpload("a;b\n1;2\n3\n", "fluxo"),
-         "erro ao analisar CSV: registro na linha 3: número errado de campos"},
+         "erro ao analisar CSV: registro na linha 3: número errado de campos.", false, true},
         {"single table fails to import", CsvUpload("foo;bar\n1;2\n", " fluxo "),
-         "Erro ao gravar dados na tabela 'fluxo': nenhum coluna do arquivo corresponde às colunas da tabela fluxo"},
+         "Erro ao gravar dados na tabela 'fluxo': nenhum coluna do arquivo corresponde às colunas da tabela fluxo.", false, true},
         {"an ampersand survives the redirect", CsvUpload("historico\nx\n", "fluxo&contas"),
-         "Erro ao gravar dados na tabela 'fluxo&contas': tabela 'fluxo&contas' não permitida para importação"},
+         "Erro ao gravar dados na tabela 'fluxo&contas': tabela 'fluxo&contas' não permitida para importação.", false, true},
     };
     int64_t before = Count("fluxo");
     for (const auto& c : cases) {
@@ -190,7 +218,9 @@ TEST_F(ImportPage, EveryFailureAnswersItsMessage) {
         Outcome out = Run(c.post);
         EXPECT_FALSE(out.success);
         if (c.prefixOnly) EXPECT_EQ(out.message.rfind(c.message, 0), 0u) << out.message;
-        else EXPECT_EQ(out.message, c.message);
+        else EXPECT_EQ(Body(out.message), c.message);
+        // A replacing import that got as far as its tables says where the previous data is.
+        EXPECT_EQ(fs::exists(SafetyCopy(out.message)), c.safetyCopy) << out.message;
         EXPECT_TRUE(TempImportEmpty());
     }
     EXPECT_EQ(Count("fluxo"), before);
@@ -227,7 +257,8 @@ TEST_F(ImportPage, CsvUploadWithEveryTableImportsOnlyFluxo) {
     int64_t contas = Count("contas");
     Outcome out = Run(CsvUpload(ReadFile(kLegacyCsv)));
     ASSERT_TRUE(out.success) << out.message;
-    EXPECT_EQ(out.message, "Importação concluída! fluxo: 60 lidos/60 inseridos (Os registros anteriores foram substituídos).");
+    EXPECT_EQ(Body(out.message), "Importação concluída! fluxo: 60 lidos/60 inseridos (Os registros anteriores foram substituídos).");
+    EXPECT_TRUE(fs::exists(SafetyCopy(out.message))) << out.message;
     EXPECT_EQ(out.read, 60);
     EXPECT_EQ(out.inserted, 60);
     EXPECT_EQ(Count("fluxo"), 60);
@@ -268,18 +299,21 @@ TEST_F(ImportPage, ReplaceFlagAndHeaderOnlyFile) {
     const std::string csv = "historico;valorentrada\ncompra;1,50\nvenda;2,50\n";
     Outcome merged = Run(CsvUpload(csv, "fluxo", "0"));  // run twice (JSON and plain): 4 entries added
     ASSERT_TRUE(merged.success) << merged.message;
-    EXPECT_EQ(merged.message, "Importação concluída! fluxo: 2 lidos/2 inseridos");
+    EXPECT_EQ(merged.message, "Importação concluída! fluxo: 2 lidos/2 inseridos") << "no copy when nothing is replaced";
     int64_t afterMerge = Count("fluxo");
 
     Outcome replaced = Run(CsvUpload(csv, "", "on"));  // a plain checkbox posts "on"; an empty table is fluxo
     ASSERT_TRUE(replaced.success) << replaced.message;
-    EXPECT_EQ(replaced.message, "Importação concluída! fluxo: 2 lidos/2 inseridos (Os registros anteriores foram substituídos).");
+    EXPECT_EQ(Body(replaced.message), "Importação concluída! fluxo: 2 lidos/2 inseridos (Os registros anteriores foram substituídos).");
     EXPECT_EQ(Count("fluxo"), 2);
     EXPECT_GT(afterMerge, 2);
+    EXPECT_EQ(CountIn(SafetyCopy(replaced.message), "SELECT COUNT(*) FROM fluxo"), afterMerge)
+        << "the copy holds what was replaced";
 
     Outcome empty = Run(CsvUpload("codigofluxo;historico\r\n", "todas"));
     ASSERT_TRUE(empty.success) << empty.message;
-    EXPECT_EQ(empty.message, "Importação concluída! fluxo: 0 registros (Os registros anteriores foram substituídos).");
+    // Nothing to import: the table is not emptied, and the answer does not say it was replaced.
+    EXPECT_EQ(Body(empty.message), "Importação concluída! fluxo: 0 registros.");
     EXPECT_EQ(empty.read, 0);
     EXPECT_EQ(empty.inserted, 0);
     EXPECT_EQ(Count("fluxo"), 2);
@@ -291,38 +325,84 @@ TEST_F(ImportPage, ExistingAccessFileWithEveryTable) {
     p.fields = {{"use_existing", "1"}, {"replace_all", "1"}, {"table_name", "all"}};
     Outcome out = Run(p);
     ASSERT_TRUE(out.success) << out.message;
-    EXPECT_EQ(out.message,
+    EXPECT_EQ(Body(out.message),
               "Importação concluída! contas: 3 lidos/3 inseridos | planodecontas: 8 lidos/8 inseridos | fluxo: 60 "
               "lidos/60 inseridos (Os registros anteriores foram substituídos).");
     EXPECT_EQ(out.read, 71);
     EXPECT_TRUE(fs::exists(dir_.File("dravik.mdb"))) << "an existing file is never removed";
 }
 
-TEST_F(ImportPage, WithSeveralTablesAFailingTableIsNotedAndTheOthersImport) {
-    Post p;
-    p.fields = {{"use_existing", "0"}, {"replace_all", "1"}, {"table_name", "todas"}};
-    p.fileName = "Dravik.MDB";
-    p.fileContent = ReadFile(PatchedWithoutPlanoDeContas(dir_));
-    Outcome out = Run(p);
-    ASSERT_TRUE(out.success) << out.message;
-    EXPECT_EQ(out.message,
-              "Importação concluída! contas: 3 lidos/3 inseridos | planodecontas: ignorada (erro ao ler arquivo "
-              "Access: tabela 'planodecontas' não encontrada no arquivo) | fluxo: 60 lidos/60 inseridos (Os registros "
-              "anteriores foram substituídos).");
-    EXPECT_EQ(out.read, 63);
+// With several tables, one that cannot be read or written is left as it
+// was while the others are imported: the answer is not a success, it names
+// the tables of each kind, and the replaced data is in the safety copy.
+TEST_F(ImportPage, WithSeveralTablesAFailingTableIsNamedAndTheOthersImport) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> file;
+        const char* trigger;  // makes a table refuse its rows
+        std::string body;
+        const char* failedTable;
+        int64_t read;
+    } cases[] = {
+        {"a table missing from the file", [&] { return ReadFile(PatchedWithoutPlanoDeContas(dir_)); }, nullptr,
+         "Importação incompleta! contas: 3 lidos/3 inseridos | planodecontas: ignorada (erro ao ler arquivo Access: "
+         "tabela 'planodecontas' não encontrada no arquivo) | fluxo: 60 lidos/60 inseridos. Importadas: contas, "
+         "fluxo. Com falha, sem nenhuma alteração: planodecontas. (Os registros anteriores foram substituídos).",
+         "planodecontas", 63},
+        {"a table refusing its rows", [] { return ReadFile(kLegacyMdb); },
+         "CREATE TRIGGER recusa BEFORE INSERT ON contas BEGIN SELECT RAISE(ABORT, 'recusado'); END",
+         "Importação incompleta! contas: erro ao gravar (erro ao inserir registro: recusado) | planodecontas: 8 "
+         "lidos/8 inseridos | fluxo: 60 lidos/60 inseridos. Importadas: planodecontas, fluxo. Com falha, sem "
+         "nenhuma alteração: contas. (Os registros anteriores foram substituídos).",
+         "contas", 68},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto lease = s_.Holder->Use();
+            ASSERT_TRUE(lease->Exec("DROP TRIGGER IF EXISTS recusa"));
+            ASSERT_TRUE(lease->Exec("INSERT INTO fluxo (historico, excluido) VALUES ('anterior', 'N')"));
+            if (c.trigger) ASSERT_TRUE(lease->Exec(c.trigger));
+        }
+        const std::string failedCount = std::string("SELECT COUNT(*) FROM ") + c.failedTable;
+        const int64_t failedBefore = Count(c.failedTable);
+        Post p;
+        p.fields = {{"use_existing", "0"}, {"replace_all", "1"}, {"table_name", "todas"}};
+        p.fileName = "Dravik.MDB";
+        p.fileContent = c.file();
+        Outcome out = Run(p);
+        EXPECT_FALSE(out.success);
+        EXPECT_EQ(Body(out.message), c.body);
+        EXPECT_EQ(out.read, c.read);
+        EXPECT_EQ(Count(c.failedTable), failedBefore) << "the failed table is left as it was";
+        EXPECT_EQ(Count("fluxo WHERE historico = 'anterior'"), 0) << "fluxo was replaced";
+        const std::string copy = SafetyCopy(out.message);
+        EXPECT_EQ(fs::path(copy).parent_path(), dir_.path() / "backups") << out.message;
+        EXPECT_EQ(CountIn(copy, "SELECT COUNT(*) FROM fluxo WHERE historico = 'anterior'"), 1)
+            << "the replaced entries are in the safety copy";
+        EXPECT_EQ(CountIn(copy, failedCount), failedBefore);
+    }
+}
 
+// Without its safety copy a replacing import does not start.
+TEST_F(ImportPage, NoSafetyCopyNoReplacingImport) {
+    fs::create_directories(dir_.path() / "backups" / "temp_import");
+    ASSERT_TRUE(s_.BackupRepo->SetBackupFolder(dir_.File("arquivo")));
+    std::ofstream(dir_.File("arquivo")) << "um arquivo onde a pasta deveria estar";
     {
         auto lease = s_.Holder->Use();
-        ASSERT_TRUE(lease->Exec("CREATE TRIGGER recusa BEFORE INSERT ON contas BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+        ASSERT_TRUE(lease->Exec("INSERT INTO fluxo (historico, excluido) VALUES ('anterior', 'N')"));
     }
-    p.fileContent = ReadFile(kLegacyMdb);
-    out = Run(p);
-    ASSERT_TRUE(out.success) << out.message;
-    EXPECT_EQ(out.message.rfind("Importação concluída! contas: erro ao gravar (erro ao inserir registro: recusado) | "
-                                "planodecontas: 8 lidos/8 inseridos | fluxo: 60 lidos/60 inseridos",
+    const int64_t before = Count("fluxo");
+    Outcome out = Run(CsvUpload(ReadFile(kLegacyCsv), "fluxo"));
+    EXPECT_FALSE(out.success);
+    EXPECT_EQ(out.message.rfind("Nada foi importado: não foi possível fazer a cópia de segurança antes de substituir "
+                                "os dados (",
                                 0),
               0u)
         << out.message;
+    EXPECT_EQ(Count("fluxo WHERE historico = 'anterior'"), 1);
+    EXPECT_EQ(Count("fluxo"), before);
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ TEST_F(Runner, StopsAtTheFirstFailureKeepingEarlierTables) {
     auto [error, out] = Run(patched, kAllTables);
     EXPECT_EQ(error,
               "falha ao extrair tabela 'planodecontas': erro ao ler arquivo Access: tabela 'planodecontas' não "
-              "encontrada no arquivo");
+              "encontrada no arquivo (tabelas já importadas: contas)");
     EXPECT_EQ(Query("SELECT COUNT(*) FROM contas"), "3;") << "contas was finished before the failure";
     EXPECT_EQ(out.find("'fluxo'"), std::string::npos) << "nothing after the failing table runs";
 

@@ -59,6 +59,11 @@ return [
     'import_note_empty' => ':table: 0 records',
     'import_note_write_error' => ':table: write error (:msg)',
     'import_note_counts' => ':table: :read read/:written inserted',
+    'import_partial' => 'Import incomplete!',
+    'import_partial_tables' => 'Imported: :done. Failed, left unchanged: :failed.',
+    'import_none' => 'none',
+    'import_safety_copy' => 'Safety copy of the previous data: :path',
+    'import_safety_copy_failed' => 'Nothing was imported: the safety copy could not be made before replacing the data (:msg).',
     'nav_contas' => 'Cash Boxes',
 
     // 2. Filters

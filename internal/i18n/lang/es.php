@@ -59,6 +59,11 @@ return [
     'import_note_empty' => ':table: 0 registros',
     'import_note_write_error' => ':table: error al grabar (:msg)',
     'import_note_counts' => ':table: :read leídos/:written insertados',
+    'import_partial' => '¡Importación incompleta!',
+    'import_partial_tables' => 'Importadas: :done. Con fallo, sin ningún cambio: :failed.',
+    'import_none' => 'ninguna',
+    'import_safety_copy' => 'Copia de seguridad de los datos anteriores: :path',
+    'import_safety_copy_failed' => 'No se importó nada: no se pudo hacer la copia de seguridad antes de reemplazar los datos (:msg).',
     'nav_contas' => 'Cajas',
 
     // 2. Filters

@@ -59,6 +59,11 @@ return [
     'import_note_empty' => ':table: 0 registros',
     'import_note_write_error' => ':table: erro ao gravar (:msg)',
     'import_note_counts' => ':table: :read lidos/:written inseridos',
+    'import_partial' => 'Importação incompleta!',
+    'import_partial_tables' => 'Importadas: :done. Com falha, sem nenhuma alteração: :failed.',
+    'import_none' => 'nenhuma',
+    'import_safety_copy' => 'Cópia de segurança dos dados anteriores: :path',
+    'import_safety_copy_failed' => 'Nada foi importado: não foi possível fazer a cópia de segurança antes de substituir os dados (:msg).',
     'nav_contas' => 'Contas / Caixas',
 
     // 2. Filters
