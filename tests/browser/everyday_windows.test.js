@@ -132,8 +132,18 @@ module.exports = async function everydayWindows(h) {
       f.contentWindow.location.reload();  // stands for a form post inside the window
     });
     await page.waitForFunction(() => document.getElementById('limpeza-frame').loads >= 2);
-    await Promise.all([page.waitForNavigation(), page.click('#limpeza-modal [data-close="limpeza-modal"]')]);
-    assert.equal(await page.evaluate(() => window.__sameLoad), undefined, 'the ledger was reloaded');
+    // What the window's work stands for, made from another tab: a new box,
+    // and an entry in the box the ledger shows.
+    const other = await t.context.newPage();
+    const fresh = await addBox(other, t.orlix.url, 'Caixa Nova');
+    await addEntry(other, t.orlix.url, { codigocontas: box, historico: 'Depois da janela', valorentrada: '7' });
+    await other.close();
+    await gridUpdate(page, () => page.click('#limpeza-modal [data-close="limpeza-modal"]'));
+    assert.equal(await page.evaluate(() => window.__sameLoad), true, 'refreshed in place, not reloaded');
+    assert.ok((await gridRows(page)).some((r) => r.historico === 'Depois da janela'), 'the grid is fresh');
+    assert.equal(await page.locator(`#filter-caixas input[value="${fresh}"]`).count(), 1, 'the filter lists are fresh');
+    assert.equal(await page.locator(`#mov-codigocontas option[value="${fresh}"]`).count(), 1, 'the editor is fresh');
+    assert.equal(await page.locator(`#contas-table tr[data-codigo="${fresh}"]`).count(), 1, 'the boxes window is fresh');
     assert.deepEqual(await openWindows(page), []);
     assert.deepEqual(t.errors, []);
   } finally {
