@@ -5,6 +5,8 @@
 // had, the full page is loaded instead, and a save already sent is never
 // sent twice.
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const path = require('node:path');
 const { startLedger, addBox, addEntry, gridRows, gridUpdate } = require('./ledger_support');
 
 module.exports = async function ledgerPartial(h) {
@@ -49,10 +51,25 @@ module.exports = async function ledgerPartial(h) {
     assert.ok(!address.includes('parte=') && !address.includes('fluxo_msg'), address);
     await h.screenshot(page, 'ledger-partial-saved');
 
+    // A save the server refuses keeps the editor and what was typed: here
+    // the entry was removed meanwhile.
+    await page.dblclick('#grid-body tr[data-numerodocumento="P-3"] td:nth-child(4)');
+    await page.fill('#mov-historico', 'Venda tarde revista');
+    execFileSync('sqlite3', ['-cmd', '.timeout 5000', path.join(t.orlix.dataDir, 'orlix.sqlite'),
+      "DELETE FROM fluxo WHERE numerodocumento = 'P-3';"]);
+    await gridUpdate(page, () => page.click('#mov-btn-save'));
+    assert.match(await page.textContent('#page-notice'), /não existe mais/);
+    assert.equal(await page.isVisible('#movimento-modal'), true, 'the editor stays open');
+    assert.equal(await page.inputValue('#mov-historico'), 'Venda tarde revista');
+    assert.deepEqual(await docs(), ['P-1']);
+    await h.screenshot(page, 'ledger-partial-refused');
+    page.once('dialog', (d) => d.accept());  // leaving what was typed is asked first
+    await page.click('[data-close="movimento-modal"]');
+
     // The address shows the same view after a reload.
     await page.reload();
-    assert.deepEqual(await docs(), ['P-3', 'P-1']);
-    assert.equal(await total(), '95,00');
+    assert.deepEqual(await docs(), ['P-1']);
+    assert.equal(await total(), '45,00');
     assert.equal(await page.locator('#page-notice').count(), 0, 'the notice is shown once');
 
     // Without the grid part the page falls back to full loads: a filter
