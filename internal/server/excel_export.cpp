@@ -106,7 +106,13 @@ Status WriteWorkbook(const fs::path& path, const std::string& lang, const std::s
     layout->Heads(*sheet);
     repository::ReportRow row;
     while (cursor.Next(row)) layout->Row(row, *sheet);
-    if (const Error* e = cursor.Failure()) log::Printf("exportação Excel interrompida: {}", e->message);
+    // Part of the rows under complete-looking totals is not the report:
+    // such a workbook is neither saved, opened nor sent.
+    if (const Error* e = cursor.Failure()) {
+        log::Printf("exportação Excel interrompida: {}", e->message);
+        (void)sheet->Close();
+        return *e;
+    }
     layout->End(*sheet);
     return sheet->Close();
 }
@@ -159,7 +165,7 @@ void exportRelatorioExcel(Server& s, Response& res, const Request& req, const st
     if (!opened->file) {
         fs::remove(target.writing, ec);
         res.status = 500;
-        res.set_content(written ? "erro ao ler a planilha gerada" : written.error().message,
+        res.set_content(written ? "erro ao ler a planilha gerada" : info.errorPrefix + written.error().message,
                         "text/plain; charset=utf-8");
         return;
     }

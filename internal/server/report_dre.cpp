@@ -33,6 +33,7 @@ public:
     explicit DreBody(std::string lang) : lang_(std::move(lang)) {}
 
     void Begin(std::string&) override {}
+    void Abort(std::string&) override {}  // the table is only written at the end
     void Row(const repository::ReportRow& r, std::string&) override { collector_.Add(r); }
 
     void End(std::string& out) override {

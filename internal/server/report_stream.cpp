@@ -15,8 +15,12 @@ constexpr int kRowsPerChunk = 1000;
 class PageStream {
 public:
     PageStream(std::unique_ptr<repository::ReportCursor> cursor, std::unique_ptr<ReportBody> body, std::string head,
-               std::string foot)
-        : cursor_(std::move(cursor)), body_(std::move(body)), head_(std::move(head)), foot_(std::move(foot)) {}
+               std::string foot, std::string lang)
+        : cursor_(std::move(cursor)),
+          body_(std::move(body)),
+          head_(std::move(head)),
+          foot_(std::move(foot)),
+          lang_(std::move(lang)) {}
 
     // One chunk per call; false cuts the connection.
     bool WriteNext(httplib::DataSink& sink) {
@@ -29,8 +33,16 @@ public:
         bool more = true;
         for (int i = 0; i < kRowsPerChunk && (more = cursor_->Next(row_)); ++i) body_->Row(row_, chunk_);
         if (!more) {
-            if (const Error* e = cursor_->Failure()) log::Printf("relatório interrompido: {}", e->message);
-            body_->End(chunk_);
+            if (const Error* e = cursor_->Failure()) {
+                log::Printf("relatório interrompido: {}", e->message);
+                body_->Abort(chunk_);
+                chunk_ += "<div class=\"report-error\" id=\"report-error\" role=\"alert\" style=\"margin:12px 0;"
+                          "padding:10px 14px;border:1px solid #fca5a5;background:#fef2f2;color:#991b1b;"
+                          "font-weight:bold;\">" +
+                          Esc(i18n::T(lang_, "report_interrupted", {{"msg", e->message}})) + "</div>\n";
+            } else {
+                body_->End(chunk_);
+            }
             chunk_ += foot_;
         }
         if (!chunk_.empty() && !sink.write(chunk_.data(), chunk_.size())) return false;
@@ -41,7 +53,7 @@ public:
 private:
     std::unique_ptr<repository::ReportCursor> cursor_;
     std::unique_ptr<ReportBody> body_;
-    std::string head_, foot_, chunk_;
+    std::string head_, foot_, lang_, chunk_;
     repository::ReportRow row_;
     bool started_ = false;
 };
@@ -61,7 +73,7 @@ void StreamReport(Server& s, Response& res, const std::string& lang, const Repor
     // The provider runs, and is destroyed, on this request's thread, which
     // the cursor's database lease requires.
     auto stream = std::make_shared<PageStream>(std::move(*cursor), std::move(body), std::move(head),
-                                               reportFooterHTML(lang, page.kind, rf.Filtros));
+                                               reportFooterHTML(lang, page.kind, rf.Filtros), lang);
     res.status = 200;
     res.set_chunked_content_provider("text/html; charset=utf-8",
                                      [stream](size_t, httplib::DataSink& sink) { return stream->WriteNext(sink); });

@@ -18,6 +18,9 @@ public:
     virtual void Begin(std::string& out) = 0;
     virtual void Row(const repository::ReportRow& row, std::string& out) = 0;
     virtual void End(std::string& out) = 0;
+    // Closes what Begin opened when the rows stop on an error: no totals,
+    // which would look like those of the whole report.
+    virtual void Abort(std::string& out) { out += "</tbody>\n</table>\n"; }
 };
 
 struct ReportPage {
@@ -29,7 +32,8 @@ struct ReportPage {
 
 // Runs the page's query; when it fails answers HTTP 500 with the error
 // prefix and the database error, and nothing else. Otherwise answers 200
-// with the page, written in chunks as the rows are read.
+// with the page, written in chunks as the rows are read; rows that stop on
+// an error end the table with a visible error line instead of its totals.
 void StreamReport(Server& s, Response& res, const std::string& lang, const ReportFilter& rf, const ReportPage& page,
                   std::unique_ptr<ReportBody> body);
 

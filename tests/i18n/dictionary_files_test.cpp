@@ -144,7 +144,7 @@ const std::vector<Group>& ExpectedGroups() {
             "password_change_failed", "initial_password_banner", "save_new_password",
         }},
         {16, "Titles and texts of the financial reports and their Excel export", {
-            "report_synthetic_title", "report_analytic_title", "report_listing_title",
+            "report_synthetic_title", "report_analytic_title", "report_listing_title", "report_interrupted",
             "report_future_title", "report_dre_title", "report_abc_title", "filter_label",
             "selected_count", "date_between", "due_between", "only_uncleared_filter",
             "only_expenses_filter", "result_total", "subtotal_plan", "subtotal_account",
@@ -285,7 +285,7 @@ std::vector<Group> GroupsOf(const std::string& text) {
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
     const std::size_t expectedCounts[] = {58, 26, 4, 18, 8, 7, 17, 5, 21, 26, 5,
-                                          21, 23, 81, 24, 31, 69, 59, 23, 27, 43, 66};
+                                          21, 23, 81, 24, 32, 69, 59, 23, 27, 43, 66};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -293,7 +293,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 662u);
+    EXPECT_EQ(total, 663u);
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);

@@ -52,6 +52,45 @@ TEST_F(BodiesTest, EveryKindWithoutEntriesShowsItsHeadsAndTheNoRecordsRow) {
     }
 }
 
+// A query that fails after the first rows were read ends the page with the
+// error line in the reader's language, and no totals that would pass for
+// those of the whole report.
+TEST_F(BodiesTest, RowsStoppedByAnErrorEndWithTheErrorNotTotals) {
+    Conta(1, "Banco");
+    Plano(1, "Vendas", "", "R");
+    Plano(2, "Aluguel");
+    for (int i = 0; i < 300; ++i)
+        Add({.conta = 1, .plano = 1 + i % 2, .mov = "2026-01-" + std::to_string(10 + i % 18) + " 00:00:00",
+             .hist = "linha " + std::to_string(i), .entrada = i % 2 ? 0.0 : 10.0, .saida = i % 2 ? 5.0 : 0.0});
+    struct Case {
+        const char* kind;
+        const char* lang;
+        const char* words;
+    } cases[] = {
+        {"listagem", "pt", "Relatório interrompido: nem todas as linhas puderam ser lidas"},
+        {"sintetico", "en", "Report interrupted: not every row could be read"},
+        {"analitico", "es", "Informe interrumpido: no se pudieron leer todas las filas"},
+        {"fluxo_futuro", "pt", "Relatório interrompido"},
+        {"curva_abc", "pt", "Relatório interrompido"},
+        {"dre", "pt", "Relatório interrompido"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const Fields query = {{"tipo_relatorio", c.kind}};
+        const int64_t at = MidwayLimit(query);
+        StepLimit limit(*db_);
+        limit.Arm(at);
+        auto a = Get(query, Admin(c.lang));
+        ASSERT_EQ(a.status, 200) << a.body;
+        EXPECT_NE(a.body.find("id=\"report-error\""), std::string::npos);
+        EXPECT_NE(a.body.find(c.words), std::string::npos) << a.body.substr(a.body.size() - 2000);
+        EXPECT_EQ(a.body.find("class=\"grand-total-row\""), std::string::npos) << "totals of part of the rows";
+        EXPECT_NE(a.body.find("</html>"), std::string::npos) << "the page is complete around the error";
+        limit.Arm(-1);
+        EXPECT_EQ(Get(query).body.find("report-error"), std::string::npos) << "the same report, unhindered";
+    }
+}
+
 TEST_F(BodiesTest, SummaryGroupsByChartLine) {
     Plano(1, "Vendas", "1.01", "R");
     Plano(2, "Aluguel");

@@ -209,6 +209,27 @@ TEST_F(ExcelTest, FailedQuerySavesAndOpensNothing) {
     EXPECT_TRUE(started_.empty());
 }
 
+// Rows stopped by an error after the first ones were written: the workbook
+// would hold part of the report under complete-looking totals, so it is
+// neither saved, opened nor sent, and the user gets the error.
+TEST_F(ExcelTest, RowsStoppedByAnErrorSaveOpenAndSendNothing) {
+    Conta(1, "Banco");
+    Plano(1, "Vendas", "", "R");
+    for (int i = 0; i < 300; ++i) Add({.conta = 1, .plano = 1, .hist = "linha " + std::to_string(i), .entrada = 10});
+    const int64_t at = MidwayLimit({{"tipo_relatorio", "listagem"}});
+    for (const char* flag : {"abrir_excel", "exportar_excel"}) {
+        SCOPED_TRACE(flag);
+        StepLimit limit(*db_);
+        limit.Arm(at);
+        auto a = Get({{"tipo_relatorio", "listagem"}, {flag, "1"}});
+        EXPECT_EQ(a.status, 500);
+        EXPECT_EQ(a.body.rfind("Erro ao gerar ", 0), 0u) << a.body;
+        EXPECT_NE(a.body.find("interrupted"), std::string::npos) << a.body;
+        EXPECT_TRUE(SaidaFiles().empty());
+        EXPECT_TRUE(started_.empty());
+    }
+}
+
 TEST_F(ExcelTest, OrdinaryUserWorkbookLeavesReservedBoxesOut) {
     Conta(1, "Banco");
     Conta(9, "Cofre", true);

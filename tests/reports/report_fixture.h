@@ -4,6 +4,7 @@
 // request is filled in as the router would, then answered and its streamed
 // body read to the end. Desktop starts are recorded, never made.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <memory>
@@ -67,6 +68,35 @@ inline std::string Drain(server::Response& res) {
     if (res.content_provider_resource_releaser_) res.content_provider_resource_releaser_(true);
     return out;
 }
+
+// Interrupts the statements of the connection the next report will use (the
+// pool hands back the most recently returned one) once they have run a given
+// number of virtual-machine steps, counted from now; a negative limit only
+// counts. The count is the same for the same query over the same rows, so a
+// limit found once fails the same report at the same row every time.
+class StepLimit {
+public:
+    explicit StepLimit(db::Database& db) {
+        auto conn = db.Acquire();
+        EXPECT_TRUE(conn);
+        raw_ = (*conn)->Raw();
+    }
+    ~StepLimit() { sqlite3_progress_handler(raw_, 0, nullptr, nullptr); }
+    void Arm(int64_t limit) {
+        limit_ = limit;
+        steps_ = 0;
+        sqlite3_progress_handler(raw_, 1, &StepLimit::Step, this);
+    }
+    int64_t steps() const { return steps_; }
+
+private:
+    static int Step(void* self) {
+        auto* me = static_cast<StepLimit*>(self);
+        return ++me->steps_ > me->limit_ && me->limit_ >= 0 ? 1 : 0;
+    }
+    sqlite3* raw_ = nullptr;
+    int64_t limit_ = -1, steps_ = 0;
+};
 
 class ReportsTest : public ::testing::Test {
 protected:
@@ -134,6 +164,24 @@ protected:
         return a;
     }
     Answer Get(const Fields& query, const models::SessionUser& user = Admin()) { return Call("GET", query, {}, user); }
+
+    // The step limit at which the HTML report asked by `query` fails after
+    // its first rows were read: past the first limit at which the report
+    // opens (it reads its first row there), half-way to the end.
+    int64_t MidwayLimit(const Fields& query) {
+        StepLimit limit(*db_);
+        limit.Arm(-1);
+        EXPECT_EQ(Get(query).status, 200);
+        const int64_t total = limit.steps();
+        int64_t lo = 0, hi = total;
+        while (lo < hi) {
+            const int64_t mid = (lo + hi) / 2;
+            limit.Arm(mid);
+            if (Get(query).status == 200) hi = mid;
+            else lo = mid + 1;
+        }
+        return lo + (total - lo) / 2;
+    }
 
     std::vector<std::string> SaidaFiles() {
         std::vector<std::string> out;

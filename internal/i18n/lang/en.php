@@ -384,6 +384,7 @@ return [
     'report_synthetic_title' => 'Summary Report by Chart of Accounts',
     'report_analytic_title' => 'Detailed Report by Cash Box and Chart of Accounts',
     'report_listing_title' => 'Simple Transaction Listing Report',
+    'report_interrupted' => 'Report interrupted: not every row could be read, so no totals are shown. Run the report again. (:msg)',
     'report_future_title' => 'Future Cash Flow Forecast Report (Payables / Receivables)',
     'report_dre_title' => 'Monthly Income Statement Report',
     'report_abc_title' => 'ABC Curve of Expenses (Pareto)',

@@ -384,6 +384,7 @@ return [
     'report_synthetic_title' => 'Informe Sintético por Plan de Cuentas',
     'report_analytic_title' => 'Informe Analítico por Caja y Plan de Cuentas',
     'report_listing_title' => 'Informe de Listado Simple de Movimientos',
+    'report_interrupted' => 'Informe interrumpido: no se pudieron leer todas las filas y no se muestran los totales. Genere el informe de nuevo. (:msg)',
     'report_future_title' => 'Informe de Proyección de Flujo de Caja Futuro (Por Pagar / Por Cobrar)',
     'report_dre_title' => 'Estado de Resultados Mensual',
     'report_abc_title' => 'Curva ABC de Gastos (Pareto)',

@@ -384,6 +384,7 @@ return [
     'report_synthetic_title' => 'Relatório Sintético por Plano de Contas',
     'report_analytic_title' => 'Relatório Analítico por Caixa e Plano de Contas',
     'report_listing_title' => 'Relatório de Listagem Simples de Movimentações',
+    'report_interrupted' => 'Relatório interrompido: nem todas as linhas puderam ser lidas, e os totais não são mostrados. Gere o relatório de novo. (:msg)',
     'report_future_title' => 'Relatório de Previsão de Fluxo de Caixa Futuro (A Pagar / A Receber)',
     'report_dre_title' => 'Demonstrativo de Resultado Mensal (DRE)',
     'report_abc_title' => 'Curva ABC de Despesas (Pareto)',
