@@ -28,15 +28,23 @@ module.exports = async function ledgerFailures(h) {
     assert.ok(new URL(page.url()).search.includes('historico=Venda'), 'the filter is kept');
     await h.screenshot(page, 'ledger-failed-clear');
 
-    // The cash-box window keeps its place and says the box was not saved.
+    // The cash-box window stays open, says the box was not saved and keeps
+    // what was typed.
     await page.goto(t.url('/?modal_contas=1'));
     await page.click('#conta-descricao');
     await page.keyboard.type('Banco Novo');
-    await Promise.all([page.waitForNavigation(), page.click('#contas-form button[name="salvar_conta"]')]);
+    await page.click('#contas-form button[name="salvar_conta"]');
+    await page.waitForSelector('#contas-modal .window-message');
     assert.ok(await page.isVisible('#contas-modal'));
     assert.match(await page.textContent('#contas-modal .window-message'), /^Não foi possível salvar o caixa/);
+    assert.equal(await page.inputValue('#conta-descricao'), 'Banco Novo');
     assert.equal(await page.locator('#contas-table tr[data-descricao="Banco Novo"]').count(), 0);
     await h.screenshot(page, 'ledger-failed-box-save');
+
+    // Once the disk is fine again the same save goes through.
+    sql('DROP TRIGGER falha_contas;');
+    await Promise.all([page.waitForNavigation(), page.click('#contas-form button[name="salvar_conta"]')]);
+    assert.equal(await page.locator('#contas-table tr[data-descricao="Banco Novo"]').count(), 1);
 
     sql('DROP TRIGGER falha_fluxo;');
     await page.goto(t.url('/?historico=Venda'));
