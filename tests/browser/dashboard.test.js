@@ -6,6 +6,12 @@
 const assert = require('node:assert/strict');
 const { startLedger, addBox, addLine, addEntry } = require('./ledger_support');
 
+// The dashboard's page is there (its lang attribute set) before its chart
+// library has run; a frame is read only once its daily chart exists.
+function chartsDrawn(frame) {
+  return frame.waitForFunction(() => window.Chart && window.Chart.getChart(document.getElementById('chart-evolucao')));
+}
+
 module.exports = async function dashboard(h) {
   const t = await startLedger(h);
   const { page } = t;
@@ -37,6 +43,7 @@ module.exports = async function dashboard(h) {
     assert.match(await frame.locator('.dash-filters').textContent(), /1 caixa\(s\) selecionado\(s\)/);
 
     const inner = page.frames().find((f) => f.url().includes('/dashboard?'));
+    await chartsDrawn(inner);
     const charts = await inner.evaluate(() => ['chart-evolucao', 'chart-despesas', 'chart-receitas'].map((id) => {
       const chart = window.Chart && window.Chart.getChart(document.getElementById(id));
       return chart ? { type: chart.config.type, labels: chart.data.labels, sets: chart.data.datasets.length } : null;
@@ -62,6 +69,7 @@ module.exports = async function dashboard(h) {
     const url = new URL(english.url());
     assert.equal(url.searchParams.get('data_ini'), '2027-06-01');
     assert.deepEqual(url.searchParams.getAll('caixas[]'), [box]);
+    await chartsDrawn(english);
     assert.equal(await frame.locator('#card-entradas').textContent(), '$ 1500.00');
     const labels = await english.evaluate(() => window.Chart.getChart(document.getElementById('chart-evolucao')).data.labels);
     assert.deepEqual([labels[1], labels[4], labels[19]], ['06/02', '06/05', '06/20']);
@@ -76,6 +84,7 @@ module.exports = async function dashboard(h) {
     await frame.locator('.lang-switch a[title="Español"]').click();
     await frame.locator('html[lang="es"]').waitFor();
     const spanish = page.frames().find((f) => f.url().includes('set_lang=es'));
+    await chartsDrawn(spanish);
     assert.equal(await frame.locator('#card-entradas').textContent(), '$ 1.500,00');
     assert.equal(await axisText(spanish), '$ 1.500,00');
     await frame.locator('.lang-switch a[title="English"]').click();
