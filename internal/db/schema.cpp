@@ -93,12 +93,15 @@ constexpr std::array<std::string_view, 8> kDDL = {
 ))",
 };
 
-constexpr std::array<std::string_view, 5> kColumnAdditions = {
+constexpr std::array<std::string_view, 6> kColumnAdditions = {
     "ALTER TABLE programacao_item ADD COLUMN pasta_planilha TEXT(20)",
     "ALTER TABLE programacao_item ADD COLUMN confirmacao CHAR(1)",
     "ALTER TABLE programacao_item ADD COLUMN historico VARCHAR(200)",
     "ALTER TABLE programacao_item ADD COLUMN numerodocumento VARCHAR(20)",
     "ALTER TABLE programacao ADD COLUMN nome_arquivo_xls VARCHAR(255)",
+    // Raised on a password change and on "log out everywhere"; a session
+    // cookie carries the value it was issued with and dies when they differ.
+    "ALTER TABLE usuarios ADD COLUMN versao_sessao INTEGER NOT NULL DEFAULT 0",
 };
 
 // Rows that one of the repairs below would change. The partial index over

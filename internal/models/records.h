@@ -184,6 +184,7 @@ struct Usuario {
     std::string Perfil;
     int64_t Ativo = 0;
     std::string DataCadastro;
+    int64_t VersaoSessao = 0;  // what the user's session cookies must carry; never written as JSON
 };
 template <>
 struct Describe<Usuario> {
@@ -191,7 +192,7 @@ struct Describe<Usuario> {
     static constexpr auto fields = std::make_tuple(
         F("ID", "id", &R::ID), F("Nome", "nome", &R::Nome), F("Usuario", "usuario", &R::Usuario),
         F("Senha", "", &R::Senha), F("Perfil", "perfil", &R::Perfil), F("Ativo", "ativo", &R::Ativo),
-        F("DataCadastro", "datacadastro", &R::DataCadastro));
+        F("DataCadastro", "datacadastro", &R::DataCadastro), F("VersaoSessao", "", &R::VersaoSessao));
 };
 
 struct SessionUser {
@@ -200,13 +201,14 @@ struct SessionUser {
     std::string Usuario;
     std::string Perfil;
     std::string Lang;
+    int64_t SessionVersion = 0;  // the account's versao_sessao when the cookie was issued
 };
 template <>
 struct Describe<SessionUser> {
     using R = SessionUser;
     static constexpr auto fields = std::make_tuple(
         F("ID", "id", &R::ID), F("Nome", "nome", &R::Nome), F("Usuario", "usuario", &R::Usuario),
-        F("Perfil", "perfil", &R::Perfil), F("Lang", "lang", &R::Lang));
+        F("Perfil", "perfil", &R::Perfil), F("Lang", "lang", &R::Lang), F("SessionVersion", "sv", &R::SessionVersion));
 };
 inline bool IsAdmin(const SessionUser& u) { return u.Perfil == "admin"; }
 

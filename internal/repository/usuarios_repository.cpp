@@ -10,7 +10,7 @@
 namespace orlix::repository {
 namespace {
 
-constexpr std::string_view kColumns = "id, nome, usuario, senha, perfil, ativo, datacadastro";
+constexpr std::string_view kColumns = "id, nome, usuario, senha, perfil, ativo, datacadastro, versao_sessao";
 
 // Only the stored "YYYY-MM-DD HH:MM:SS" form is a creation time; any other
 // text (the RFC 3339 form a date column reads back as) counts as unknown.
@@ -33,6 +33,7 @@ models::Usuario ReadUsuario(const db::Row& row, bool withHash) {
     u.Perfil = row.Text(4);
     u.Ativo = row.Int(5);
     u.DataCadastro = CadastroText(row.Text(6));
+    u.VersaoSessao = row.Int(7);
     return u;
 }
 

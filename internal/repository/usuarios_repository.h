@@ -46,10 +46,14 @@ public:
 
     // Inserts (ID <= 0) or updates. An empty password keeps the stored one on
     // update and is refused on insert; a shorter one than kMinPasswordLength
-    // is refused (kErrNovaSenhaCurta).
+    // is refused (kErrNovaSenhaCurta). A new password ends the user's
+    // sessions, as ChangePassword does.
     Status SaveUsuario(const models::Usuario& user, const std::string& password);
     Status ChangePassword(int64_t id, const std::string& currentPassword, const std::string& newPassword);
     Status DeleteUsuario(int64_t id);
+    // Ends every session of the user, in every browser, by raising the
+    // account's session version (a password change raises it too).
+    Status EndAllSessions(int64_t id);
 
 private:
     db::Holder& holder_;

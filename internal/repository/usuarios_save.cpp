@@ -47,7 +47,8 @@ Status UsuariosRepository::SaveUsuario(const models::Usuario& u, const std::stri
             TRY(conn.Exec("UPDATE usuarios SET nome = ?, usuario = ?, perfil = ?, ativo = ? WHERE id = ?",
                           {u.Nome, u.Usuario, u.Perfil, u.Ativo, u.ID}));
         else
-            TRY(conn.Exec("UPDATE usuarios SET nome = ?, usuario = ?, senha = ?, perfil = ?, ativo = ? WHERE id = ?",
+            TRY(conn.Exec("UPDATE usuarios SET nome = ?, usuario = ?, senha = ?, perfil = ?, ativo = ?, "
+                          "versao_sessao = versao_sessao + 1 WHERE id = ?",
                           {u.Nome, u.Usuario, hash, u.Perfil, u.Ativo, u.ID}));
         return KeepsAnAdministrator(conn);
     });
@@ -61,7 +62,13 @@ Status UsuariosRepository::ChangePassword(int64_t id, const std::string& current
     if (newPassword.size() < kMinPasswordLength) return Error(std::string(kErrNovaSenhaCurta));
     std::string hash = TRY(HashPassword(newPassword));
     auto lease = holder_.Use();
-    return lease->Exec("UPDATE usuarios SET senha = ? WHERE id = ?", {hash, id});
+    // Whoever learnt the old password may hold a session made with it.
+    return lease->Exec("UPDATE usuarios SET senha = ?, versao_sessao = versao_sessao + 1 WHERE id = ?", {hash, id});
+}
+
+Status UsuariosRepository::EndAllSessions(int64_t id) {
+    auto lease = holder_.Use();
+    return lease->Exec("UPDATE usuarios SET versao_sessao = versao_sessao + 1 WHERE id = ?", {id});
 }
 
 Status UsuariosRepository::DeleteUsuario(int64_t id) {

@@ -11,7 +11,7 @@ void ApplyLanguageSwitch(Request& req, Response& res) {
     std::string lang = KnownLang(req.Query("set_lang"));
     if (lang.empty()) return;
     req.user.Lang = lang;
-    (void)SetSession(res, req.user.ID, req.user.Nome, req.user.Usuario, req.user.Perfil, lang);
+    (void)SetSession(res, req.user);
     SetLangCookie(res, lang);
 }
 
@@ -22,6 +22,8 @@ std::optional<models::SessionUser> CurrentUser(Server& s, const Request& req) {
     if (!session.valid || !s.UsuariosRepo) return std::nullopt;
     auto account = s.UsuariosRepo->GetActiveUser(session.user.ID, session.user.Usuario);
     if (!account) return std::nullopt;
+    // A password change or "log out everywhere" since the cookie was issued.
+    if (account->VersaoSessao != session.user.SessionVersion) return std::nullopt;
     session.user.Nome = account->Nome;
     session.user.Perfil = account->Perfil;
     return session.user;

@@ -20,7 +20,7 @@ enum class GuardKind {
 };
 
 // The user of a session cookie that verifies AND still names an active
-// account with that id and login; name and profile come from the database,
+// account with that id, login and session version; name and profile come from the database,
 // so a demotion or a deactivation takes effect on the next request. The
 // language is the one GetSession decided.
 std::optional<models::SessionUser> CurrentUser(Server& s, const Request& req);

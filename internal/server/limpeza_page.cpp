@@ -159,9 +159,9 @@ void handleLimparBase(Server& s, Request& req, Response& res) {
     std::string lang = req.user.Lang.empty() ? "pt" : req.user.Lang;
     if (std::string chosen = KnownLang(req.Query("set_lang")); !chosen.empty()) {
         if (chosen != req.user.Lang) {
-            (void)SetSession(res, req.user.ID, req.user.Nome, req.user.Usuario, req.user.Perfil, chosen);
-            SetLangCookie(res, chosen);
             req.user.Lang = chosen;
+            (void)SetSession(res, req.user);
+            SetLangCookie(res, chosen);
         }
         lang = chosen;
     }

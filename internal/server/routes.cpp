@@ -39,6 +39,7 @@ void RegisterRoutes(Server& s, Router& router) {
     router.Handle("/register", Guarded(s, GuardKind::None, handleRegister));  // admin check inside once one exists
     router.Handle("/logout", Guarded(s, GuardKind::None, handleLogout));
     router.Handle("/alterar_senha", Guarded(s, GuardKind::Session, handleAlterarSenha));
+    router.Handle("/encerrar_sessoes", Guarded(s, GuardKind::Session, PostOnly(handleEncerrarSessoes)));
     router.Handle("/usuarios", Guarded(s, GuardKind::Admin, handleUsuarios));
     router.Handle("/usuarios/salvar", Guarded(s, GuardKind::Admin, handleSalvarUsuario));
     router.Handle("/usuarios/excluir", Guarded(s, GuardKind::Admin, PostOnly(handleExcluirUsuario)));

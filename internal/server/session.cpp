@@ -84,8 +84,11 @@ std::string KnownLang(std::string_view text) {
 }
 
 Status SetSession(Response& res, int64_t id, const std::string& nome, const std::string& usuario,
-                  const std::string& perfil, const std::string& lang) {
-    models::SessionUser user{id, nome, usuario, perfil, lang};
+                  const std::string& perfil, const std::string& lang, int64_t sessionVersion) {
+    return SetSession(res, models::SessionUser{id, nome, usuario, perfil, lang, sessionVersion});
+}
+
+Status SetSession(Response& res, const models::SessionUser& user) {
     std::string payload = EncodeBase64(models::Dump(models::ToJson(user)));
     CookieSpec c;
     c.name = std::string(kSessionCookieName);

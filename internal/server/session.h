@@ -25,9 +25,11 @@ std::string signData(std::string_view data);
 // The same under any key (tests, and the key above).
 std::string SignWithKey(std::string_view key, std::string_view data);
 
-// Writes the session cookie for the user.
+// Writes the session cookie for the user; sessionVersion is the account's
+// versao_sessao, which the cookie must match to be honoured.
 Status SetSession(Response& res, int64_t id, const std::string& nome, const std::string& usuario,
-                  const std::string& perfil, const std::string& lang);
+                  const std::string& perfil, const std::string& lang, int64_t sessionVersion = 0);
+Status SetSession(Response& res, const models::SessionUser& user);
 
 struct SessionRead {
     models::SessionUser user;  // when not valid, empty apart from Lang

@@ -6,6 +6,7 @@
 #include "internal/server/login_language.h"
 #include "internal/server/page_value.h"
 #include "internal/server/render.h"
+#include "internal/server/session.h"
 #include "internal/server/users_password_outcome.h"
 #include "internal/server/users_save_outcome.h"
 
@@ -54,6 +55,18 @@ std::string_view SaveUser(Server& s, const models::Usuario& u, const std::string
     return s.UsuariosRepo->SaveUsuario(u, senha) ? kUserSaved : kUserSaveFailed;
 }
 
+// A new password ends the user's sessions everywhere; this browser, which
+// made the change, gets a cookie of the new session version and stays in.
+void RenewOwnSession(Server& s, Request& req, Response& res) {
+    auto account = s.UsuariosRepo->GetUsuarioByID(req.user.ID);
+    if (!account || account->Ativo != 1) return;
+    req.user.Nome = account->Nome;
+    req.user.Usuario = account->Usuario;
+    req.user.Perfil = account->Perfil;
+    req.user.SessionVersion = account->VersaoSessao;
+    (void)SetSession(res, req.user);
+}
+
 }  // namespace
 
 void handleUsuarios(Server& s, Request& req, Response& res) {
@@ -72,6 +85,7 @@ void handleSalvarUsuario(Server& s, Request& req, Response& res) {
         u.Perfil = req.FormValue("perfil");
         u.Ativo = AtivoFromForm(req, u.ID);
         std::string_view code = SaveUser(s, u, req.FormValue("senha"));
+        if (code == kUserSaved && u.ID == req.user.ID) RenewOwnSession(s, req, res);
         return Redirect(res, std::string(kUsersWindow) + "&" + std::string(kUsersOutcomeParam) + "=" + std::string(code));
     }
     Redirect(res, kUsersWindow);
@@ -87,8 +101,18 @@ void handleExcluirUsuario(Server& s, Request& req, Response& res) {
 void handleAlterarSenha(Server& s, Request& req, Response& res) {
     if (!req.IsPost()) return Redirect(res, "/");
     PasswordOutcome outcome = ChangeOwnPassword(s, req);
+    if (outcome == PasswordOutcome::Updated) RenewOwnSession(s, req, res);
     Redirect(res, "/?" + std::string(kPasswordModalParam) + "=1&" + std::string(kPasswordOutcomeParam) + "=" +
                       std::string(PasswordOutcomeCode(outcome)));
+}
+
+void handleEncerrarSessoes(Server& s, Request& req, Response& res) {
+    // Without the raise nothing would be ended: stay in and say so.
+    if (!s.UsuariosRepo->EndAllSessions(req.user.ID))
+        return Redirect(res, "/?" + std::string(kPasswordModalParam) + "=1&" + std::string(kPasswordOutcomeParam) +
+                                 "=" + std::string(PasswordOutcomeCode(PasswordOutcome::SessionsNotEnded)));
+    ClearSession(res);
+    Redirect(res, "/login");
 }
 
 }  // namespace orlix::server

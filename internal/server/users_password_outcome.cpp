@@ -6,12 +6,13 @@
 namespace orlix::server {
 namespace {
 
-constexpr std::array<std::pair<PasswordOutcome, std::string_view>, 5> kCodes = {{
+constexpr std::array<std::pair<PasswordOutcome, std::string_view>, 6> kCodes = {{
     {PasswordOutcome::Updated, "password_updated_success"},
     {PasswordOutcome::Mismatch, "auth_passwords_dont_match"},
     {PasswordOutcome::TooShort, "password_too_short"},
     {PasswordOutcome::WrongCurrent, "password_current_incorrect"},
     {PasswordOutcome::Failed, "password_change_failed"},
+    {PasswordOutcome::SessionsNotEnded, "logout_everywhere_failed"},
 }};
 
 }  // namespace

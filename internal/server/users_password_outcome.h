@@ -11,7 +11,8 @@ namespace orlix::server {
 inline constexpr std::string_view kPasswordModalParam = "modal_senha";  // "1": open the password window
 inline constexpr std::string_view kPasswordOutcomeParam = "senha_msg";
 
-enum class PasswordOutcome { Updated, Mismatch, TooShort, WrongCurrent, Failed };
+// SessionsNotEnded: "log out everywhere" (in the same window) could not be done.
+enum class PasswordOutcome { Updated, Mismatch, TooShort, WrongCurrent, Failed, SessionsNotEnded };
 
 // The code (and dictionary key) of an outcome.
 std::string_view PasswordOutcomeCode(PasswordOutcome outcome);

@@ -48,7 +48,8 @@ TEST(Schema, TablesHaveTheDeclaredColumns) {
         {"contas", "administrador|BOOLEAN|0||0;codigocontas|INTEGER|0||1;descricao|VARCHAR(30)|0||0;"},
         {"usuarios",
          "id|INTEGER|0||1;nome|VARCHAR(120)|1||0;usuario|VARCHAR(80)|1||0;senha|VARCHAR(255)|1||0;"
-         "perfil|VARCHAR(20)|1|'admin'|0;ativo|INTEGER|1|1|0;datacadastro|DATETIME|1|CURRENT_TIMESTAMP|0;"},
+         "perfil|VARCHAR(20)|1|'admin'|0;ativo|INTEGER|1|1|0;datacadastro|DATETIME|1|CURRENT_TIMESTAMP|0;"
+         "versao_sessao|INTEGER|1|0|0;"},
         {"programacao",
          "numero|INTEGER|0||1;nome_programacao|VARCHAR(60)|0||0;descricao_programacao|VARCHAR(255)|0||0;"
          "nome_arquivo_xls|VARCHAR(255)|0||0;"},
@@ -78,6 +79,11 @@ TEST(Schema, OlderFileGainsColumnsAndSecondStartChangesNothing) {
         ASSERT_TRUE(db->Exec("CREATE TABLE programacao_item (programacao_numero INTEGER NOT NULL, item INTEGER NOT "
                              "NULL, descricao_item VARCHAR(255), PRIMARY KEY (programacao_numero, item))"));
         ASSERT_TRUE(db->Exec("INSERT INTO programacao (nome_programacao) VALUES ('Antiga')"));
+        ASSERT_TRUE(db->Exec("CREATE TABLE usuarios (id INTEGER PRIMARY KEY AUTOINCREMENT, nome VARCHAR(120) NOT "
+                             "NULL, usuario VARCHAR(80) NOT NULL UNIQUE, senha VARCHAR(255) NOT NULL, perfil "
+                             "VARCHAR(20) NOT NULL DEFAULT 'admin', ativo INTEGER NOT NULL DEFAULT 1, datacadastro "
+                             "DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
+        ASSERT_TRUE(db->Exec("INSERT INTO usuarios (nome, usuario, senha) VALUES ('Antigo', 'antigo', 'x')"));
     }
     auto first = InitDB(path);
     ASSERT_TRUE(first) << first.error().message;
@@ -86,6 +92,8 @@ TEST(Schema, OlderFileGainsColumnsAndSecondStartChangesNothing) {
                             "numerodocumento|VARCHAR(20)"})
         EXPECT_NE(items.find(col), std::string::npos) << col;
     EXPECT_NE(TableInfo(**first, "programacao").find("nome_arquivo_xls|VARCHAR(255)"), std::string::npos);
+    // Accounts of an older file start at session version 0, what their cookies carry.
+    EXPECT_EQ(*(*first)->QueryInt("SELECT versao_sessao FROM usuarios WHERE usuario = 'antigo'"), 0);
     auto schemaText = [](Database& db) {
         std::string s;
         (void)db.Query("SELECT sql FROM sqlite_master ORDER BY name", {}, [&](const Row& r) {

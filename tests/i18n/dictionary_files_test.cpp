@@ -142,6 +142,7 @@ const std::vector<Group>& ExpectedGroups() {
             "registered_users", "user_created_success", "inactive", "btn_save_user",
             "password_updated_success", "password_too_short", "password_current_incorrect",
             "password_change_failed", "initial_password_banner", "save_new_password",
+            "btn_logout_everywhere", "logout_everywhere_hint", "logout_everywhere_failed",
         }},
         {16, "Titles and texts of the financial reports and their Excel export", {
             "report_synthetic_title", "report_analytic_title", "report_listing_title", "report_interrupted",
@@ -168,7 +169,7 @@ const std::vector<Group>& ExpectedGroups() {
             "col_dt_mov_fim", "col_dt_ocor_ini", "col_dt_ocor_fim", "col_date_ini", "col_date_fin",
             "col_result", "col_sheet_tab", "fill_dates_required", "program_no_template_configured",
             "template_file_not_found", "sheet_tab_not_found", "could_not_generate_spreadsheet",
-            "query_item_execution_error",
+            "template_too_large", "query_item_execution_error",
             "items_calculated_ok", "items_calculated_opened", "invalid_cell_reference",
         }},
         {18, "Backup", {
@@ -285,7 +286,7 @@ std::vector<Group> GroupsOf(const std::string& text) {
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
     const std::size_t expectedCounts[] = {58, 26, 4, 18, 8, 7, 17, 5, 21, 26, 5,
-                                          21, 23, 81, 24, 32, 69, 59, 23, 27, 43, 66};
+                                          21, 23, 81, 27, 32, 70, 59, 23, 27, 43, 66};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -293,7 +294,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 663u);
+    EXPECT_EQ(total, 667u);
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);

@@ -54,6 +54,7 @@ const std::vector<RouteCase>& RouteTable() {
         {"/register", "GET", "/register", kToLogin, kToMain, kOk},
         {"/logout", "GET", "/logout", kToLogin, kToLogin, kToLogin},
         {"/alterar_senha", "GET", "/alterar_senha", kToLogin, kToMain, kToMain},
+        {"/encerrar_sessoes", "GET", "/encerrar_sessoes", kToLogin, kPostOnly, kPostOnly},
         {"/usuarios", "GET", "/usuarios", kToLogin, kToMain, kOk},
         {"/usuarios/salvar", "GET", "/usuarios/salvar", kToLogin, kToMain, {303, "/?modal_usuarios=1"}},
         {"/usuarios/excluir", "GET", "/usuarios/excluir", kToLogin, kToMain, kPostOnly},

@@ -3,6 +3,8 @@
 // profile from the database.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/server_core/live_orlix.h"
 
 namespace orlix::testing {
@@ -80,6 +82,71 @@ TEST_F(LiveSession, SetLangOnAGuardedPageRewritesBothCookies) {
     EXPECT_FALSE(fr.SetsCookie("orlix_session"));
     EXPECT_FALSE(fr.SetsCookie("orlix_lang"));
     EXPECT_NE(fr.body.find("<html lang=\"pt\">"), std::string::npos);
+}
+
+// A password change (own or by an administrator) and "log out everywhere"
+// end the sessions made before, in every browser; the browser that changed
+// its own password is given a new cookie and stays in.
+TEST_F(LiveSession, SessionsMadeBeforeAPasswordChangeOrLogoutEverywhereAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& actor)> act;  // returns the actor's cookie afterwards ("" if none)
+    } cases[] = {
+        {"own password change",
+         [&](const std::string& actor) {
+             Answer a = orlix.Post("/alterar_senha",
+                                   {{"senha_atual", "op-pw-1"}, {"nova_senha", "op-pw-2"}, {"confirmacao_senha", "op-pw-2"}},
+                                   actor);
+             EXPECT_EQ(a.location, "/?modal_senha=1&senha_msg=password_updated_success");
+             return a.SetsCookie("orlix_session") ? "orlix_session=" + a.Cookie("orlix_session") : "";
+         }},
+        {"administrator sets a new password",
+         [&](const std::string&) {
+             orlix.Post("/usuarios/salvar",
+                        {{"id", std::to_string(operadorId)}, {"nome", "Operador"}, {"usuario", "operador"},
+                         {"perfil", "usuario"}, {"ativo", "1"}, {"senha", "op-pw-1"}},
+                        admin);
+             return std::string();
+         }},
+        {"log out everywhere",
+         [&](const std::string& actor) {
+             Answer a = orlix.Post("/encerrar_sessoes", {}, actor);
+             EXPECT_EQ(a.location, "/login");
+             EXPECT_TRUE(a.SetsCookie("orlix_session"));
+             EXPECT_EQ(a.Cookie("orlix_session"), "") << "this browser is logged out too";
+             return std::string();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string elsewhere = orlix.Login("operador", "op-pw-1");
+        std::string here = orlix.Login("operador", "op-pw-1");
+        ASSERT_FALSE(here.empty());
+        ASSERT_EQ(orlix.Get("/saida/", elsewhere).status, 200);
+        std::string renewed = c.act(here);
+        for (const std::string& stale : {elsewhere, here}) {
+            Answer a = orlix.Get("/saida/", stale);
+            EXPECT_EQ(a.status, 303);
+            EXPECT_EQ(a.location, "/login");
+        }
+        if (!renewed.empty()) EXPECT_EQ(orlix.Get("/saida/", renewed).status, 200) << "the changing browser stays in";
+        EXPECT_EQ(orlix.Get("/usuarios", admin).status, 200) << "other users keep their sessions";
+        // Put the password back for the next case.
+        orlix.Post("/usuarios/salvar",
+                   {{"id", std::to_string(operadorId)}, {"nome", "Operador"}, {"usuario", "operador"},
+                    {"perfil", "usuario"}, {"ativo", "1"}, {"senha", "op-pw-1"}},
+                   admin);
+    }
+}
+
+// Logging out of one browser leaves the account's other sessions alone.
+TEST_F(LiveSession, OrdinaryLogoutEndsOnlyThisBrowser) {
+    std::string elsewhere = orlix.Login("operador", "op-pw-1");
+    std::string here = orlix.Login("operador", "op-pw-1");
+    Answer out = orlix.Get("/logout", here);
+    EXPECT_EQ(out.location, "/login");
+    EXPECT_EQ(out.Cookie("orlix_session"), "");
+    EXPECT_EQ(orlix.Get("/saida/", elsewhere).status, 200);
 }
 
 TEST_F(LiveSession, ACookieSignedUnderAnotherKeyLeadsToLogin) {

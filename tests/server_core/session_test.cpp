@@ -19,7 +19,7 @@ std::string Signed(const std::string& json) {
 // The cookie value SetSession writes for the user.
 std::string CookieFor(int64_t id, const std::string& lang) {
     Response res;
-    (void)SetSession(res, id, "Ana Lima", "ana", "admin", lang);
+    (void)SetSession(res, id, "Ana Lima", "ana", "admin", lang, 3);
     std::string line = res.get_header_value("Set-Cookie");
     std::string value = line.substr(std::string("orlix_session=").size());
     return value.substr(0, value.find(';'));
@@ -28,7 +28,7 @@ std::string CookieFor(int64_t id, const std::string& lang) {
 TEST(Session, WrittenCookieReadsBackAsTheSameUser) {
     std::string cookie = CookieFor(7, "en");
     std::string payload = cookie.substr(0, cookie.find('.'));
-    EXPECT_EQ(*DecodeBase64(payload), R"({"id":7,"nome":"Ana Lima","usuario":"ana","perfil":"admin","lang":"en"})");
+    EXPECT_EQ(*DecodeBase64(payload), R"({"id":7,"nome":"Ana Lima","usuario":"ana","perfil":"admin","lang":"en","sv":3})");
     EXPECT_EQ(cookie.size() - cookie.find('.') - 1, 44u);  // Base64 of 32 bytes
 
     FakeRequest r("/", "orlix_session=" + cookie);
@@ -39,6 +39,7 @@ TEST(Session, WrittenCookieReadsBackAsTheSameUser) {
     EXPECT_EQ(s.user.Usuario, "ana");
     EXPECT_EQ(s.user.Perfil, "admin");
     EXPECT_EQ(s.user.Lang, "en");
+    EXPECT_EQ(s.user.SessionVersion, 3);
 }
 
 TEST(Session, CookieAttributes) {

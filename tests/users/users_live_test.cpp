@@ -79,6 +79,9 @@ TEST_F(UsersLive, PasswordChangeReportsItsOutcome) {
         EXPECT_EQ(a.location, std::string("/?modal_senha=1&senha_msg=") + c.code);
         EXPECT_FALSE(orlix.Login("operador", c.worksAfter).empty());
     }
+    // The change ended the sessions made before it.
+    EXPECT_EQ(orlix.Get("/", operador).location, "/login");
+    operador = orlix.Login("operador", "áé");
     Answer viaGet = orlix.Get("/alterar_senha?senha_atual=%C3%A1%C3%A9&nova_senha=wxyz&confirmacao_senha=wxyz", operador);
     EXPECT_EQ(viaGet.location, "/");
     EXPECT_FALSE(orlix.Login("operador", "áé").empty());

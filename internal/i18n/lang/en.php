@@ -379,6 +379,9 @@ return [
     'password_change_failed' => 'The password could not be changed.',
     'initial_password_banner' => 'Warning: administrator :logins still uses the initial password printed in the manual. Change it now.',
     'save_new_password' => 'Save new password',
+    'btn_logout_everywhere' => 'Log out everywhere',
+    'logout_everywhere_hint' => 'Ends your session in every browser and computer where you are logged in, this one included.',
+    'logout_everywhere_failed' => 'The sessions could not be ended.',
 
     // 16. Titles and texts of the financial reports and their Excel export
     'report_synthetic_title' => 'Summary Report by Chart of Accounts',
@@ -480,6 +483,7 @@ return [
     'template_file_not_found' => 'Could not find template file: ":file" on server.',
     'sheet_tab_not_found' => 'The sheet tab ":sheet" does not exist in the spreadsheet.',
     'could_not_generate_spreadsheet' => 'Could not generate spreadsheet: :msg',
+    'template_too_large' => 'The spreadsheet template :name is too large (or too highly compressed) to be opened safely.',
     'query_item_execution_error' => 'Could not execute query for item :item (Prog :prog): :msg',
     'items_calculated_ok' => 'OK: :count items calculated successfully.',
     'items_calculated_opened' => 'OK: :count items calculated. Spreadsheet opened in Excel/the default editor.',

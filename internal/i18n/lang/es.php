@@ -379,6 +379,9 @@ return [
     'password_change_failed' => 'No se pudo cambiar la contraseña.',
     'initial_password_banner' => 'Atención: el administrador :logins todavía usa la contraseña inicial impresa en el manual. Cámbiela ahora.',
     'save_new_password' => 'Guardar nueva contraseña',
+    'btn_logout_everywhere' => 'Cerrar sesión en todas partes',
+    'logout_everywhere_hint' => 'Cierra la sesión en todos los navegadores y equipos donde entró, incluido este.',
+    'logout_everywhere_failed' => 'No se pudieron cerrar las sesiones.',
 
     // 16. Titles and texts of the financial reports and their Excel export
     'report_synthetic_title' => 'Informe Sintético por Plan de Cuentas',
@@ -480,6 +483,7 @@ return [
     'template_file_not_found' => 'No se pudo encontrar el archivo modelo: ":file" en el servidor.',
     'sheet_tab_not_found' => 'La hoja ":sheet" no existe en la planilla.',
     'could_not_generate_spreadsheet' => 'No se pudo generar la planilla: :msg',
+    'template_too_large' => 'La plantilla de planilla :name es demasiado grande (o está demasiado comprimida) para abrirse con seguridad.',
     'query_item_execution_error' => 'No se pudo ejecutar la consulta del ítem :item (Prog :prog): :msg',
     'items_calculated_ok' => 'OK: :count ítems calculados con éxito.',
     'items_calculated_opened' => 'OK: :count ítems calculados. Hoja de cálculo abierta en Excel/el editor predeterminado.',

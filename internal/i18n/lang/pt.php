@@ -379,6 +379,9 @@ return [
     'password_change_failed' => 'Não foi possível alterar a senha.',
     'initial_password_banner' => 'Atenção: o administrador :logins ainda usa a senha inicial impressa no manual. Troque-a agora.',
     'save_new_password' => 'Salvar nova senha',
+    'btn_logout_everywhere' => 'Sair de todos os navegadores',
+    'logout_everywhere_hint' => 'Encerra a sessão em todos os navegadores e computadores onde você entrou, inclusive este.',
+    'logout_everywhere_failed' => 'Não foi possível encerrar as sessões.',
 
     // 16. Titles and texts of the financial reports and their Excel export
     'report_synthetic_title' => 'Relatório Sintético por Plano de Contas',
@@ -480,6 +483,7 @@ return [
     'template_file_not_found' => 'Não foi possível encontrar o arquivo modelo: ":file" no servidor.',
     'sheet_tab_not_found' => 'A aba ":sheet" não existe na planilha.',
     'could_not_generate_spreadsheet' => 'Não foi possível gerar a planilha: :msg',
+    'template_too_large' => 'O modelo de planilha :name é grande demais (ou comprimido demais) para ser aberto com segurança.',
     'query_item_execution_error' => 'Não foi possível executar a consulta do item :item (Prog :prog): :msg',
     'items_calculated_ok' => 'OK: :count itens calculados com sucesso.',
     'items_calculated_opened' => 'OK: :count itens calculados. Planilha aberta no Excel/Editor padrão.',
