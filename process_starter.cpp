@@ -6,9 +6,11 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +107,41 @@ bool ReadAll(int fd, void* buf, size_t size) {
     return true;
 }
 
+// Every descriptor above the standard streams is marked close-on-exec, so
+// the started program inherits none of ours: the library accepts client
+// connections without the flag, and a browser holding one would keep a
+// user's connection (and the port) open after the application ends. Runs in
+// the forked middle process, where only async-signal-safe calls are allowed:
+// no allocation, hence getdents64 over /proc/self/fd rather than readdir.
+void MarkInheritedCloseOnExec() {
+#if defined(SYS_close_range)
+    constexpr unsigned kCloseRangeCloexec = 1u << 2;  // CLOSE_RANGE_CLOEXEC, Linux 5.11
+    if (::syscall(SYS_close_range, 3u, ~0u, kCloseRangeCloexec) == 0) return;
+#endif
+    int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        for (int fd = 3; fd < 65536; ++fd) (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        return;
+    }
+    alignas(8) char buf[4096];
+    for (;;) {
+        long n = ::syscall(SYS_getdents64, dir, buf, sizeof buf);
+        if (n <= 0) break;
+        for (long at = 0; at < n;) {
+            auto* entry = reinterpret_cast<struct dirent64*>(buf + at);
+            int fd = 0;
+            bool number = entry->d_name[0] != '\0';
+            for (const char* c = entry->d_name; *c && number; ++c) {
+                number = *c >= '0' && *c <= '9';
+                fd = fd * 10 + (*c - '0');
+            }
+            if (number && fd > 2 && fd != dir) (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            at += entry->d_reclen;
+        }
+    }
+    ::close(dir);
+}
+
 void Reap(pid_t pid) {
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -147,6 +184,7 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
     }
     if (middle == 0) {
         ::close(pipeFds[0]);
+        MarkInheritedCloseOnExec();
         int rc = plan.Spawn();
         ssize_t ignored = ::write(pipeFds[1], &rc, sizeof rc);
         (void)ignored;
