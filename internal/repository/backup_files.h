@@ -25,6 +25,10 @@ std::string DirName(const std::string& path);
 bool HasSqliteSuffix(const std::string& name);
 
 bool IsRegularFile(const std::string& path);
+// A regular file named directly, not through a symbolic link: what may be
+// listed, restored or downloaded from a backup folder (a link there could
+// name any database of the machine).
+bool IsRegularFileNotLink(const std::string& path);
 bool IsDirectory(const std::string& path);
 // Size in bytes, or -1 when the file cannot be examined.
 int64_t FileSize(const std::string& path);

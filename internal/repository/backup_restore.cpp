@@ -39,6 +39,7 @@ Expected<std::string> BackupRepository::RestoreBackupFile(const std::string& fol
     const std::string source = files::Join(dir, base);
     if (base.empty() || !files::IsRegularFile(source)) return Error("arquivo de backup não encontrado: " + base);
     if (IsLiveOrScratch(dir, base)) return Error(kLiveFileRefusal);
+    if (!files::IsRegularFileNotLink(source)) return Error("arquivo de backup não encontrado: " + base);
 
     // From before the safety copy until the new handle is in place nothing
     // else runs, so every acknowledged entry is either in the safety copy or

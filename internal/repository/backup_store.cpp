@@ -124,7 +124,7 @@ Expected<std::vector<models::BackupFile>> BackupRepository::ListBackupsInFolder(
         if (!files::HasSqliteSuffix(name) || IsLiveOrScratch(dir, name)) continue;
         std::string path = files::Join(dir, name);
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;  // links and folders are not backups
         auto mod = files::FileModTime(path);
         models::BackupFile f;
         f.Nome = name;

@@ -1,6 +1,7 @@
 #include "internal/server/backup_download.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -24,11 +25,14 @@ bool SendBackupFile(Response& res, const std::string& folder, const std::string&
     const std::string base = files::BaseName(name);
     if (base.empty() || !files::HasSqliteSuffix(base)) return false;
     const std::string path = files::Join(folder, base);
-    if (!files::IsRegularFile(path)) return false;
+    // A symbolic link in the folder could name any database on the machine:
+    // only the folder's own files are sent, and what is checked is what was
+    // opened.
     auto file = std::make_shared<OpenFile>();
-    file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    const int64_t size = files::FileSize(path);
-    if (file->fd < 0 || size < 0) return false;
+    file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st {};
+    if (file->fd < 0 || ::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const int64_t size = static_cast<int64_t>(st.st_size);
 
     res.status = 200;
     res.set_header("Content-Description", "File Transfer");

@@ -2,10 +2,12 @@
 // data directory's saida folder, opened on the desktop when asked, and sent
 // as a download. The workbook is written to a file (the writer has no
 // in-memory output) and the response reads it back in chunks.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -50,11 +52,13 @@ std::string UniqueSuffix() {
     return std::to_string(::getpid()) + "-" + std::to_string(counter++);
 }
 
-// True when a file can be created at path (it is left there, empty).
+// True when a new file could be created at path (it is left there, empty).
+// Never an existing name: a symbolic link planted under the predictable name
+// would otherwise have the workbook written wherever it points.
 bool CanCreate(const fs::path& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    std::fclose(f);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
     return true;
 }
 
@@ -91,7 +95,11 @@ Target ChooseTarget(const std::string& folder, const std::string& fileName) {
     fs::path writing = saida / (".exportando-" + UniqueSuffix() + ".xlsx");
     if (CanCreate(writing)) return {writing, saida / fileName};
     log::Printf("exportação Excel: não foi possível gravar em {}; a planilha só será enviada", saida.string());
-    return {fs::temp_directory_path(ec) / ("orlix-relatorio-" + UniqueSuffix() + ".xlsx"), {}};
+    // A name nobody can guess in the shared temporary folder.
+    std::string elsewhere = (fs::temp_directory_path(ec) / "orlix-relatorio-XXXXXX.xlsx").string();
+    int fd = ::mkstemps(elsewhere.data(), 5);
+    if (fd >= 0) ::close(fd);
+    return {elsewhere, {}};
 }
 
 Status WriteWorkbook(const fs::path& path, const std::string& lang, const std::string& title,

@@ -29,23 +29,34 @@ bool HasDotDotSegment(const std::string& rel) {
 
 // The real location of rel below base, after following every symbolic link;
 // nullopt when it does not exist or lies outside base.
+bool IsWithin(const fs::path& root, const fs::path& target) {
+    auto [rootEnd, targetIt] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
+    return rootEnd == root.end();
+}
+
 std::optional<fs::path> ResolveInside(const std::string& base, const std::string& rel) {
     if (rel.find('\0') != std::string::npos || HasDotDotSegment(rel)) return std::nullopt;
     std::error_code ec;
     fs::path root = fs::canonical(base, ec);
     if (ec) return std::nullopt;
     fs::path target = fs::canonical(root / fs::path(rel).relative_path(), ec);
-    if (ec) return std::nullopt;
-    auto [rootEnd, targetIt] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
-    if (rootEnd != root.end()) return std::nullopt;
+    if (ec || !IsWithin(root, target)) return std::nullopt;
     return target;
 }
 
-std::vector<ListingEntry> ReadFolder(const fs::path& dir) {
+// The folder's entries, without the symbolic links that lead out of base
+// (they could not be opened, and their names would still say what lies
+// elsewhere).
+std::vector<ListingEntry> ReadFolder(const fs::path& dir, const std::string& base) {
     std::vector<ListingEntry> entries;
     std::error_code ec;
+    const fs::path root = fs::canonical(base, ec);
     for (const auto& e : fs::directory_iterator(dir, ec)) {
         std::error_code typeEc;
+        if (e.is_symlink(typeEc)) {
+            fs::path target = fs::canonical(e.path(), typeEc);
+            if (typeEc || !IsWithin(root, target)) continue;
+        }
         entries.push_back({e.path().filename().string(), e.is_directory(typeEc)});
     }
     return entries;
@@ -84,7 +95,7 @@ void ServeFolder(const Request& req, Response& res, const std::string& base, con
     bool endsInSlash = rel.empty() || rel.back() == '/';
     if (isDir && !endsInSlash) return RedirectToSlashForm(req, res, true);
     if (!isDir && endsInSlash) return RedirectToSlashForm(req, res, false);
-    if (isDir) return WriteListing(res, ReadFolder(*target));
+    if (isDir) return WriteListing(res, ReadFolder(*target, base));
     ServeDiskFile(req, res, *target);
 }
 

@@ -165,5 +165,37 @@ TEST_F(TraversalTest, BackupDownloadDeleteAndRestoreUseOnlyTheLastElementOfTheNa
     EXPECT_FALSE(fs::exists(data / "backups" / backup)) << "the last element named the file to delete";
 }
 
+// Symbolic links planted in the backup and output folders are neither
+// listed nor followed: not to download, restore, or list what lies outside.
+TEST_F(TraversalTest, SymbolicLinksInTheBackupAndOutputFoldersLeadNowhere) {
+    const fs::path data = s.live().dataDir(), work = s.live().workDir();
+    {
+        auto db = db::Database::Create((work / "intruso.sqlite").string());
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->Exec("CREATE TABLE intruso(x)"));
+        db->Close();
+    }
+    fs::create_directories(data / "backups");
+    fs::create_directories(data / "saida");
+    fs::create_symlink(work / "intruso.sqlite", data / "backups" / "atalho.sqlite");
+    fs::create_symlink(data / "secret.txt", data / "saida" / "fora.txt");
+    std::ofstream(data / "saida" / "dentro.txt") << "inside";
+    fs::create_symlink(data / "saida" / "dentro.txt", data / "saida" / "vizinho.txt");
+
+    Answer download = s.Get("/backup?download=atalho.sqlite");
+    EXPECT_EQ(download.Header("Content-Disposition"), "") << "a linked file was sent";
+    EXPECT_NE(download.body.rfind("SQLite format 3", 0), 0u);
+    EXPECT_EQ(s.Get("/backup").body.find("atalho.sqlite"), std::string::npos) << "a link is listed as a backup";
+    s.Check(s.Post("/restaurar", {{"executar_restauracao", "1"}, {"arquivo_backup", "atalho.sqlite"}}), "restore");
+    EXPECT_EQ(s.live().QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE name = 'intruso'"), 0)
+        << "a linked database was restored";
+
+    Answer listing = Fetch("/saida/");
+    EXPECT_EQ(listing.body.find("fora.txt"), std::string::npos) << listing.body;
+    EXPECT_NE(listing.body.find("vizinho.txt"), std::string::npos) << "a link that stays inside is listed";
+    EXPECT_NE(listing.body.find("dentro.txt"), std::string::npos);
+    EXPECT_EQ(Fetch("/saida/vizinho.txt").body, "inside");
+}
+
 }  // namespace
 }  // namespace orlix::testing
