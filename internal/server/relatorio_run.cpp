@@ -117,7 +117,9 @@ RelatorioResultado ExecutarRelatorio(ProgramacaoRepository& repo, const std::str
     }
     auto planilha = AbrirModelo(dataDir, p.prog.NomeArquivoXLS, p.restrito);
     if (!planilha) {
-        out.ErroConsulta = i18n::T(p.lang, "could_not_generate_spreadsheet", {{"msg", planilha.error().message}});
+        out.ErroConsulta = xlsx::IsTooLarge(planilha.error())
+                               ? i18n::T(p.lang, "template_too_large", {{"name", p.prog.NomeArquivoXLS}})
+                               : i18n::T(p.lang, "could_not_generate_spreadsheet", {{"msg", planilha.error().message}});
         return out;
     }
     if (auto erros = PreencherCelulas(*planilha, *registros, p); !erros.empty()) {

@@ -7,6 +7,11 @@
 #include <cstring>
 #include <exception>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "internal/workbook/cell_ref.h"
 #include "internal/workbook/empty_workbook.h"
 #include "internal/workbook/package.h"
@@ -14,6 +19,7 @@
 #include "internal/workbook/shared_strings.h"
 #include "internal/workbook/sheet_cells.h"
 #include "internal/workbook/workbook_xml.h"
+#include "internal/workbook/zip_io.h"
 
 namespace orlix::xlsx {
 
@@ -52,15 +58,36 @@ orlix::Expected<std::string> ReadWholeFile(const std::string& path) {
     std::string bytes;
     char chunk[65536];
     size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        bytes.append(chunk, got);
+        if (bytes.size() > kMaxFileBytes) {
+            std::fclose(file);
+            return orlix::Error(std::string(detail::kTooLargePrefix) + ": " + path);
+        }
+    }
     int failed = std::ferror(file) ? errno : 0;
     std::fclose(file);
     if (failed) return FileError("read", path, failed);
     return bytes;
 }
 
+// A symbolic link at the target is refused rather than followed: workbooks
+// are written into shared output folders, and a link planted there must not
+// make us overwrite a file elsewhere.
+std::FILE* CreateForWriting(const std::string& path) {
+#ifdef _WIN32
+    return std::fopen(path.c_str(), "wb");
+#else
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) ::close(fd);
+    return file;
+#endif
+}
+
 orlix::Status WriteWholeFile(const std::string& path, std::string_view bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = CreateForWriting(path);
     if (!file) return FileError("create", path, errno);
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     int write_errno = errno;
@@ -136,6 +163,10 @@ struct Workbook::Impl {
         return detail::FindCell(**doc, *ref);
     }
 };
+
+bool IsTooLarge(const orlix::Error& error) {
+    return error.message.find(detail::kTooLargePrefix) != std::string::npos;
+}
 
 Workbook::Workbook(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Workbook::Workbook(Workbook&&) noexcept = default;

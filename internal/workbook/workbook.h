@@ -6,6 +6,7 @@
 //
 // A Workbook belongs to one thread at a time: even the const calls parse
 // parts on first use and cache them.
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,5 +56,11 @@ private:
     explicit Workbook(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
+
+// Workbooks are held whole in memory: a file past kMaxFileBytes, or whose
+// parts would inflate past their limits (a "zip bomb"), is refused while it
+// is read. IsTooLarge tells that refusal from a damaged file.
+inline constexpr size_t kMaxFileBytes = size_t{64} << 20;
+bool IsTooLarge(const orlix::Error& error);
 
 }  // namespace orlix::xlsx

@@ -7,6 +7,7 @@
 
 #include "internal/i18n/i18n.h"
 #include "internal/server/relatorio_run.h"
+#include "internal/workbook/zip_io.h"
 #include "prog_fixture.h"
 #include "process_starter.h"
 
@@ -189,6 +190,21 @@ TEST_F(Runner, MessagesThatStopTheRun) {
     std::ofstream(dir_.File("quebrado.xlsx")) << "isto não é uma planilha";
     r = Run(Pedido("quebrado.xlsx", {Cells(1, "", "", "", "E7")}));
     EXPECT_EQ(r.ErroConsulta.rfind("Não foi possível gerar a planilha: ", 0), 0u) << r.ErroConsulta;
+
+    // A template that would inflate to far more than it weighs is refused
+    // with a message of its own, in the user's language.
+    const std::string bombText(8 << 20, 'A');
+    auto bomb = xlsx::detail::WriteZip({{"[Content_Types].xml", "<Types/>"}, {"xl/worksheets/sheet1.xml", bombText}});
+    ASSERT_TRUE(bomb);
+    std::ofstream(dir_.File("bomba.xlsx"), std::ios::binary) << *bomb;
+    for (auto [lang, message] : {std::pair{"pt", "O modelo de planilha bomba.xlsx é grande demais"},
+                                 std::pair{"en", "The spreadsheet template bomba.xlsx is too large"}}) {
+        SCOPED_TRACE(lang);
+        auto pedido = Pedido("bomba.xlsx", {Cells(1, "", "", "", "E7")});
+        pedido.lang = lang;
+        r = Run(pedido);
+        EXPECT_EQ(r.ErroConsulta.rfind(message, 0), 0u) << r.ErroConsulta;
+    }
 
     Exec("DROP TABLE fluxo");
     r = Run(Pedido("programacao.xlsx", {Cells(4, "", "", "", "E7")}));

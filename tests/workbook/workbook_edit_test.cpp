@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "internal/workbook/workbook.h"
 #include "xlsx_fixtures.h"
@@ -51,6 +54,25 @@ TEST(WorkbookEdit, ValuesWrittenIntoTheTemplateReadBackAfterSaving) {
     EXPECT_EQ(reopened.CellValue("ABA 001", "B4"), "Data Inicial :");
     EXPECT_EQ(reopened.CellValue("ABA 001", "F7"), "VARIAVEL 001");
     EXPECT_EQ(reopened.CellValue("ABA 001", "A1"), std::nullopt);
+}
+
+// A symbolic link at the name to save is refused, never written through:
+// the file it points to keeps its content. A plain name is written.
+TEST(WorkbookEdit, SavingThroughASymbolicLinkIsRefused) {
+    testing::TempDir dir;
+    const std::string outside = dir.path() + "/fora.txt";
+    std::ofstream(outside) << "keep me";
+    const std::string link = dir.path() + "/relatorio.xlsx";
+    std::filesystem::create_symlink(outside, link);
+    Workbook workbook = OpenTemplate("programacao.xlsx");
+    EXPECT_FALSE(workbook.SaveFile(link));
+    std::stringstream kept;
+    kept << std::ifstream(outside).rdbuf();
+    EXPECT_EQ(kept.str(), "keep me");
+
+    const std::string plain = dir.path() + "/proprio.xlsx";
+    ASSERT_TRUE(workbook.SaveFile(plain));
+    EXPECT_TRUE(Workbook::OpenFile(plain));
 }
 
 TEST(WorkbookEdit, LaterWritesReplaceEarlierOnesInTheSameCell) {

@@ -1,9 +1,12 @@
 // Sheets, new workbooks, and opening and saving files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "internal/workbook/workbook.h"
+#include "internal/workbook/zip_io.h"
 #include "xlsx_fixtures.h"
 
 namespace orlix::xlsx {
@@ -129,6 +132,80 @@ TEST(WorkbookFiles, ContentThatIsNotAWorkbookIsRefused) {
         EXPECT_FALSE(Workbook::OpenBytes(c.bytes));
     }
     EXPECT_FALSE(Workbook::OpenFile(path));
+}
+
+// Text that deflate cannot shrink much (random letters), so the entry limit
+// is reached without the ratio limit.
+std::string Letters(size_t n) {
+    std::mt19937 random(7);
+    std::string out(n, 'a');
+    for (char& c : out) c = static_cast<char>('a' + random() % 26);
+    return out;
+}
+
+// Parts are counted as they inflate and reading stops at the first limit:
+// one part's size, all parts together, and the compression ratio of a large
+// part. Regular parts below the ratio floor and ordinary templates pass.
+TEST(WorkbookFiles, ArchivesThatInflatePastTheLimitsAreRefusedWhileRead) {
+    auto zip = [](std::vector<std::pair<std::string, std::string>> parts) {
+        std::vector<detail::ZipEntryView> views;
+        for (const auto& [name, data] : parts) views.push_back({name, data});
+        auto bytes = detail::WriteZip(views);
+        EXPECT_TRUE(bytes);
+        return bytes ? *bytes : std::string();
+    };
+    detail::ZipLimits small;
+    small.entryBytes = 200 << 10;
+    small.totalBytes = 300 << 10;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        detail::ZipLimits limits;
+        const char* refusal;  // nullptr: read whole
+    } cases[] = {
+        {"one part past its limit", zip({{"a.xml", Letters(250 << 10)}}), small, "parte maior que o limite"},
+        {"parts together past the total", zip({{"a.xml", Letters(150 << 10)}, {"b.xml", Letters(180 << 10)}}), small,
+         "conteúdo total maior que o limite"},
+        {"zip bomb: 8 MiB of one letter", zip({{"xl/worksheets/sheet1.xml", std::string(8 << 20, 'A')}}), {},
+         "compressão exagerada"},
+        {"regular part below the ratio floor", zip({{"a.xml", std::string(900 << 10, ' ')}}), {}, nullptr},
+        {"within every limit", zip({{"a.xml", Letters(150 << 10)}, {"b.xml", Letters(100 << 10)}}), small, nullptr},
+        {"built-in template", testing::TemplateBytes("programacao.xlsx"), {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto read = detail::ReadZip(c.bytes, c.limits);
+        if (!c.refusal) {
+            EXPECT_TRUE(read) << read.error().message;
+            continue;
+        }
+        ASSERT_FALSE(read);
+        EXPECT_NE(read.error().message.find(c.refusal), std::string::npos) << read.error().message;
+        EXPECT_TRUE(IsTooLarge(read.error()));
+    }
+}
+
+// Through the public calls: a bomb-like template and a file past the size
+// limit are told apart from damaged ones.
+TEST(WorkbookFiles, TooLargeWorkbooksAreToldApartFromDamagedOnes) {
+    const std::string bomb = testing::WithPart(testing::TemplateBytes("programacao.xlsx"), "xl/worksheets/sheet1.xml",
+                                               std::string(8 << 20, '<'));
+    EXPECT_LT(bomb.size(), size_t{200} << 10) << "the fixture stays small";
+    auto opened = Workbook::OpenBytes(bomb);
+    ASSERT_FALSE(opened);
+    EXPECT_TRUE(IsTooLarge(opened.error()));
+
+    testing::TempDir dir;
+    const std::string huge = dir.path() + "/enorme.xlsx";
+    std::ofstream(huge) << "x";
+    std::filesystem::resize_file(huge, kMaxFileBytes + 1);  // sparse: no disk used
+    auto big = Workbook::OpenFile(huge);
+    ASSERT_FALSE(big);
+    EXPECT_TRUE(IsTooLarge(big.error()));
+
+    auto damaged = Workbook::OpenBytes("isto não é uma planilha");
+    ASSERT_FALSE(damaged);
+    EXPECT_FALSE(IsTooLarge(damaged.error()));
 }
 
 }  // namespace
