@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <thread>
+#include <type_traits>
 
 #include "internal/core/log.h"
 #include "internal/server/http_server_encoding.h"
@@ -36,17 +37,25 @@ public:
     void Adopt(int fd) { this->svr_sock_ = fd; }
 };
 
-// Plain HTTP with the arrival deadline and the per-address connection limit
-// (the HTTPS server keeps the library's own connection handling).
-class GuardedListening : public Listening<httplib::Server> {
+// HTTP, or HTTPS with the library's TLS context, with the arrival deadline
+// and the per-address connection limit in place of the library's own
+// connection handling.
+template <class Base>
+class GuardedListening : public Listening<Base> {
+public:
+    using Listening<Base>::Listening;
+
 private:
     bool process_and_close_socket(socket_t sock) override {
+        SSL_CTX* tls = nullptr;
+        if constexpr (std::is_same_v<Base, httplib::SSLServer>) tls = this->ssl_context();
         return ServeConnection(
-            sock, ConnectionLimits{}, keep_alive_timeout_sec_, keep_alive_max_count_, write_timeout_sec_,
-            [this] { return svr_sock_ != INVALID_SOCKET; },
+            sock, ConnectionLimits{}, this->keep_alive_timeout_sec_, this->keep_alive_max_count_,
+            this->write_timeout_sec_, [this] { return this->svr_sock_ != INVALID_SOCKET; },
             [this](httplib::Stream& strm, bool closeConnection, bool& connectionClosed) {
-                return process_request(strm, closeConnection, connectionClosed, nullptr);
-            });
+                return this->process_request(strm, closeConnection, connectionClosed, nullptr);
+            },
+            tls);
     }
 };
 
@@ -180,17 +189,17 @@ Status Serve(Server& s, const Router& router, const ServeOptions& options) {
     bool tls = !options.tlsCert.empty() && !options.tlsKey.empty();
     SetSecureCookies(tls);
     if (!tls) {
-        std::vector<std::unique_ptr<GuardedListening>> servers;
+        std::vector<std::unique_ptr<GuardedListening<httplib::Server>>> servers;
         for (size_t i = 0; i < options.listenFds.size(); ++i) {
-            servers.push_back(std::make_unique<GuardedListening>());
+            servers.push_back(std::make_unique<GuardedListening<httplib::Server>>());
             Configure(*servers.back(), s, router, options.admission);
         }
         return ServeAll(servers, options);
     }
-    std::vector<std::unique_ptr<Listening<httplib::SSLServer>>> servers;
+    std::vector<std::unique_ptr<GuardedListening<httplib::SSLServer>>> servers;
     for (size_t i = 0; i < options.listenFds.size(); ++i) {
-        servers.push_back(
-            std::make_unique<Listening<httplib::SSLServer>>(options.tlsCert.c_str(), options.tlsKey.c_str()));
+        servers.push_back(std::make_unique<GuardedListening<httplib::SSLServer>>(options.tlsCert.c_str(),
+                                                                                  options.tlsKey.c_str()));
         if (!servers.back()->is_valid())
             return Error("não foi possível carregar o certificado TLS (" + options.tlsCert + ") ou a chave (" +
                          options.tlsKey + ")");

@@ -1,10 +1,11 @@
 #pragma once
-// Plain-HTTP connections served with two limits the HTTP library lacks:
+// HTTP and HTTPS connections served with two limits the HTTP library lacks:
 // a request must arrive (headers, then its body at a modest minimum rate)
 // within a bounded time, and one address holds a bounded number of
 // connections at once. A client that trickles a header line a second, or
 // opens every worker's connection, then cannot keep others waiting.
 #include <httplib.h>
+#include <openssl/ssl.h>
 
 #include <chrono>
 #include <string>
@@ -29,9 +30,12 @@ void CloseAfterThisRequest();
 // Serves one accepted connection to the end: keep-alive requests through
 // process, then closes the socket. Refused at once when its address already
 // holds perAddress connections.
+// With tls, the connection is HTTPS: the handshake must also complete within
+// the arrival time, and the same limits hold for every request after it.
 using ProcessRequest =
     std::function<bool(httplib::Stream& strm, bool closeConnection, bool& connectionClosed)>;
 bool ServeConnection(int sock, const ConnectionLimits& limits, time_t keepAliveSeconds, size_t keepAliveMax,
-                     time_t writeTimeoutSeconds, const std::function<bool()>& running, const ProcessRequest& process);
+                     time_t writeTimeoutSeconds, const std::function<bool()>& running, const ProcessRequest& process,
+                     SSL_CTX* tls = nullptr);
 
 }  // namespace orlix::server

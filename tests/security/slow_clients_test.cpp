@@ -6,16 +6,21 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "tests/server_core/live_orlix.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace orlix::testing {
 namespace {
@@ -89,6 +94,123 @@ TEST(SlowClients, ANewUserIsAnsweredWithinASecondAndTricklersAreCut) {
     // Fifteen seconds of trickling: every such request ran out of time.
     EXPECT_EQ(stillOpen.load(), 0) << "trickling connections still accepted after their time";
     for (int fd : fds) ::close(fd);
+}
+
+// The opening bytes a TLS client sends (its ClientHello), to be sent slowly.
+std::string ClientHello(SSL_CTX* ctx) {
+    SSL* ssl = SSL_new(ctx);
+    BIO* in = BIO_new(BIO_s_mem());
+    BIO* out = BIO_new(BIO_s_mem());
+    SSL_set_bio(ssl, in, out);
+    (void)SSL_connect(ssl);  // wants the server's answer; the hello is written
+    char* data = nullptr;
+    long n = BIO_get_mem_data(out, &data);
+    std::string hello(data, static_cast<size_t>(std::max(0L, n)));
+    SSL_free(ssl);
+    return hello;
+}
+
+// With HTTPS the same limits hold: connections from one address that
+// trickle their handshake a byte a second, or finish it and then trickle
+// header lines, cannot keep a new user waiting, and are cut in time.
+TEST(SlowClients, OverHttpsTooANewUserIsAnsweredWithinASecondAndTricklersAreCut) {
+    std::signal(SIGPIPE, SIG_IGN);
+    TempDir certs, data, work;
+    const std::string cert = certs.File("cert.pem"), key = certs.File("key.pem");
+    const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost -keyout " + key +
+                            " -out " + cert + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const int port = FreePort();
+    ::unsetenv("PORT");
+    ::unsetenv("ORLIX_LISTEN");
+    OrlixProcess proc(OrlixBinary(),
+                      {"-no-browser", "-port", std::to_string(port), "-db", data.File("orlix.sqlite"), "-tls-cert",
+                       cert, "-tls-key", key},
+                      {{"SNAP_USER_DATA", data.path().string()}, {"ORLIX_SESSION_KEY", "tls-slow-key"}},
+                      work.path().string());
+    auto newUser = [port] {
+        httplib::SSLClient cli("127.0.0.1", port);
+        cli.enable_server_certificate_verification(false);
+        cli.set_connection_timeout(2, 0);
+        cli.set_read_timeout(2, 0);
+        return cli.Get("/login");
+    };
+    bool up = false;
+    for (int i = 0; i < 100 && !up; ++i) {
+        auto r = newUser();
+        up = r && r->status == 200;
+        if (!up) ::usleep(100000);
+    }
+    ASSERT_TRUE(up) << proc.Stderr();
+
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    const std::string hello = ClientHello(ctx.get());
+    ASSERT_GT(hello.size(), 100u);
+    constexpr int kTricklers = 24;  // as many as the server has workers
+    struct Trickler {
+        int fd = -1;
+        SSL* ssl = nullptr;  // set once the handshake is done: header lines follow
+    };
+    std::vector<Trickler> tricklers;
+    int handshaken = 0;
+    for (int i = 0; i < kTricklers; ++i) {
+        Trickler t;
+        t.fd = ConnectFrom127002(port);
+        ASSERT_GE(t.fd, 0);
+        if (i % 2 == 1) {
+            t.ssl = SSL_new(ctx.get());
+            SSL_set_fd(t.ssl, t.fd);
+            const std::string line = "GET /login HTTP/1.1\r\n";
+            // Connections past the address's cap are closed at once.
+            if (SSL_connect(t.ssl) == 1 && SSL_write(t.ssl, line.data(), static_cast<int>(line.size())) > 0) {
+                ++handshaken;
+            } else {
+                SSL_free(t.ssl);
+                t.ssl = nullptr;
+            }
+        }
+        tricklers.push_back(t);
+    }
+    EXPECT_GE(handshaken, 6) << "too few connections got through their handshake to trickle headers";
+    std::atomic<bool> stop{false};
+    std::atomic<int> stillOpen{0};
+    std::thread trickle([&] {
+        for (int second = 0; second < 15 && !stop; ++second) {
+            int open = 0;
+            for (auto& t : tricklers) {
+                bool sent;
+                if (t.ssl) {
+                    const std::string line = "X-Slow: " + std::to_string(second) + "\r\n";
+                    sent = SSL_write(t.ssl, line.data(), static_cast<int>(line.size())) > 0;
+                } else {
+                    sent = static_cast<size_t>(second) < hello.size() - 1 &&
+                           SendText(t.fd, hello.substr(static_cast<size_t>(second), 1));
+                }
+                open += sent ? 1 : 0;
+            }
+            stillOpen = open;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        auto start = Clock::now();
+        auto r = newUser();
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+        EXPECT_LT(took.count(), 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    trickle.join();
+    stop = true;
+    EXPECT_EQ(stillOpen.load(), 0) << "trickling connections still accepted after their time";
+    for (auto& t : tricklers) {
+        if (t.ssl) SSL_free(t.ssl);
+        ::close(t.fd);
+    }
 }
 
 }  // namespace
