@@ -24,6 +24,16 @@ void WriterPreferringLock::Lock() {
     writer_ = true;
 }
 
+bool WriterPreferringLock::TryLockFor(std::chrono::milliseconds wait) {
+    std::unique_lock lock(mu_);
+    ++waitingWriters_;
+    const bool got = cv_.wait_for(lock, wait, [&] { return !writer_ && readers_ == 0; });
+    --waitingWriters_;
+    if (got) writer_ = true;
+    else cv_.notify_all();  // readers held off by this wait may go on
+    return got;
+}
+
 void WriterPreferringLock::Unlock() {
     std::lock_guard lock(mu_);
     writer_ = false;
@@ -66,7 +76,13 @@ Holder::Exclusive::Exclusive(Holder* h) : holder_(h) {
     h->exclusiveOwner_ = std::this_thread::get_id();
 }
 
+Holder::Exclusive::Exclusive(Holder* h, std::chrono::milliseconds wait) : holder_(h) {
+    held_ = h->lock_.TryLockFor(wait);
+    if (held_) h->exclusiveOwner_ = std::this_thread::get_id();
+}
+
 Holder::Exclusive::~Exclusive() {
+    if (!held_) return;
     holder_->exclusiveOwner_ = std::thread::id();
     holder_->lock_.Unlock();
 }

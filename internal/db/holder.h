@@ -18,11 +18,20 @@
 
 namespace orlix::db {
 
+// What a maintenance operation answers when it gave up waiting for the
+// exclusive hold; pages recognise it to answer in the user's language.
+inline constexpr const char* kBusyMessage =
+    "o banco de dados está ocupado com outra operação (por exemplo, um relatório ou exportação ainda sendo "
+    "recebido); nada foi alterado, tente novamente em instantes";
+
 class WriterPreferringLock {
 public:
     void LockShared();
     void UnlockShared();
     void Lock();
+    // Lock, giving up after `wait`; while it waits it holds new readers off
+    // as Lock does, and lets them in again when it gives up.
+    bool TryLockFor(std::chrono::milliseconds wait);
     void Unlock();
 
 private:
@@ -60,8 +69,11 @@ public:
     class Exclusive {
     public:
         explicit Exclusive(Holder* h);
+        // Waits at most `wait`; Held() tells whether the hold was taken.
+        Exclusive(Holder* h, std::chrono::milliseconds wait);
         Exclusive(const Exclusive&) = delete;
         ~Exclusive();
+        bool Held() const { return held_; }
         Database& db() const { return *holder_->db_; }
         std::shared_ptr<Database> Current() const { return holder_->db_; }
         // Puts a newly opened handle in place of the current one.
@@ -69,10 +81,17 @@ public:
 
     private:
         Holder* holder_;
+        bool held_ = true;
     };
 
     Lease Use() { return Lease(this); }
     Exclusive LockExclusive() { return Exclusive(this); }
+    // For the maintenance a user starts: a slow operation in progress (an
+    // export whose reader stopped reading holds its lease until its last
+    // byte) must not make every other request queue behind the waiting
+    // maintenance for longer than this.
+    Exclusive LockExclusiveOrGiveUp() { return Exclusive(this, kMaintenanceWait); }
+    static constexpr std::chrono::milliseconds kMaintenanceWait{3000};
 
 private:
     friend class Lease;

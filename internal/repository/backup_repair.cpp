@@ -60,7 +60,8 @@ Expected<OptimizeResult> BackupRepository::OptimizeDatabase(const std::string& f
 // closed and no other process holding the database open.
 Expected<ClearLocksResult> BackupRepository::ClearLocks(const std::string& folder) {
     const std::string dir = ResolveFolder(folder);
-    auto ex = holder_.LockExclusive();
+    auto ex = holder_.LockExclusiveOrGiveUp();
+    if (!ex.Held()) return Error(db::kBusyMessage);
     auto safety = CreateSafetyBackupHeld(dir, kRepairTag);
     if (!safety) return safety.error();
     ClearLocksResult r;
@@ -80,7 +81,8 @@ Expected<RebuildResult> BackupRepository::RebuildDatabase(const std::string& fol
     const std::string dir = ResolveFolder(folder);
     // Writers are held off from before the table copy until the swap: an
     // entry written after its table was copied would otherwise be lost.
-    auto ex = holder_.LockExclusive();
+    auto ex = holder_.LockExclusiveOrGiveUp();
+    if (!ex.Held()) return Error(db::kBusyMessage);
     RemoveStaleScratch();
     auto safety = CreateSafetyBackupHeld(dir, kRepairTag);
     if (!safety) return safety.error();

@@ -44,7 +44,8 @@ Expected<std::string> BackupRepository::RestoreBackupFile(const std::string& fol
     // From before the safety copy until the new handle is in place nothing
     // else runs, so every acknowledged entry is either in the safety copy or
     // was written to the restored database.
-    auto ex = holder_.LockExclusive();
+    auto ex = holder_.LockExclusiveOrGiveUp();
+    if (!ex.Held()) return Error(db::kBusyMessage);
     RemoveStaleScratch();
     const std::string stem = files::TimeStampNow() + "_orlix_auto_antes_restauracao";
     // After a restore whose return to the safety copy failed, no handle is

@@ -174,7 +174,8 @@ Expected<ResultadoOperacaoLimpeza> LimpezaRepository::ExecutarLimpeza(const std:
     r.Lang = lang;
     r.TamanhoAntes = SizeOrZero(backups_.DbPath());
     {
-        auto ex = holder_.LockExclusive();
+        auto ex = holder_.LockExclusiveOrGiveUp();
+        if (!ex.Held()) return Error(db::kBusyMessage);
         auto safety = backups_.CreateSafetyBackupHeld("", "antes_limpeza");
         if (!safety) return Wrap("falha ao criar cópia de segurança antes da limpeza", safety.error());
         r.BackupArquivo = safety->Nome;
@@ -221,7 +222,8 @@ Expected<ResultadoOperacaoLimpeza> LimpezaRepository::ExecutarCargaDemo(const st
     r.Lang = lang;
     r.TamanhoAntes = SizeOrZero(backups_.DbPath());
     {
-        auto ex = holder_.LockExclusive();
+        auto ex = holder_.LockExclusiveOrGiveUp();
+        if (!ex.Held()) return Error(db::kBusyMessage);
         auto safety = backups_.CreateSafetyBackupHeld("", "antes_demo_" + lang);
         if (!safety) return Wrap("falha ao criar cópia de segurança antes da demo", safety.error());
         r.BackupArquivo = safety->Nome;

@@ -66,7 +66,7 @@ void Restore(Server& s, const Request& req, const std::string& lang, const std::
     if (s.BackupRepo->IsLiveOrScratch(folder, name))
         return Fail(o, "restore", i18n::T(lang, "backup_live_file_refused"));
     auto safety = s.BackupRepo->RestoreBackupFile(folder, name);
-    if (!safety) return Fail(o, "restore", safety.error().message);
+    if (!safety) return Fail(o, "restore", MaintenanceErrorText(lang, safety.error()));
     Succeed(o, "restore",
             "<strong>" + i18n::T(lang, "restore_success", {{"file", HtmlEscape(name)}}) +
                 "</strong><br><i class=\"fa-solid fa-shield-halved\" style=\"color:#16a34a\"></i> "
@@ -111,9 +111,9 @@ std::string Joined(const std::vector<std::string>& items) {
     return out;
 }
 
-void ClearLocks(Server& s, const std::string& folder, BackupActionOutcome& o) {
+void ClearLocks(Server& s, const std::string& lang, const std::string& folder, BackupActionOutcome& o) {
     auto r = s.BackupRepo->ClearLocks(folder);
-    if (!r) return Fail(o, "repair", "Erro ao liberar travas: " + r.error().message);
+    if (!r) return Fail(o, "repair", "Erro ao liberar travas: " + MaintenanceErrorText(lang, r.error()));
     std::string markup = "<strong>Travas e conexões liberadas com sucesso!</strong>";
     if (!r->Removidos.empty()) markup += "<br><small>Arquivos limpos: " + Joined(r->Removidos) + "</small>";
     Succeed(o, "repair", markup + SafetyLine(r->Backup));
@@ -121,9 +121,9 @@ void ClearLocks(Server& s, const std::string& folder, BackupActionOutcome& o) {
 
 // A rebuild that could not carry every row says which tables lost rows: the
 // safety copy still holds them.
-void Rebuild(Server& s, const std::string& folder, BackupActionOutcome& o) {
+void Rebuild(Server& s, const std::string& lang, const std::string& folder, BackupActionOutcome& o) {
     auto r = s.BackupRepo->RebuildDatabase(folder);
-    if (!r) return Fail(o, "repair", "Erro na reconstrução: " + r.error().message);
+    if (!r) return Fail(o, "repair", "Erro na reconstrução: " + MaintenanceErrorText(lang, r.error()));
     std::string markup = "<strong>Reconstrução estrutural de emergência concluída com sucesso!</strong>";
     if (auto lost = r->TabelasComPerda(); !lost.empty())
         markup += "<br><small style=\"color:#b45309\"><i class=\"fa-solid fa-triangle-exclamation\"></i> "
@@ -133,6 +133,11 @@ void Rebuild(Server& s, const std::string& folder, BackupActionOutcome& o) {
 }
 
 }  // namespace
+
+std::string MaintenanceErrorText(const std::string& lang, const Error& e) {
+    if (e.message.find(db::kBusyMessage) != std::string::npos) return i18n::T(lang, "db_busy_try_again");
+    return e.message;
+}
 
 std::string HtmlEscape(const std::string& text) {
     std::string out;
@@ -159,8 +164,8 @@ BackupActionOutcome RunBackupActions(Server& s, const Request& req, const std::s
     if (on("executar_backup")) MakeBackup(s, req, lang, folder, o);
     if (on("executar_restauracao")) Restore(s, req, lang, folder, o);
     if (on("acao_otimizar")) Optimize(s, folder, o);
-    if (on("acao_limpar_locks")) ClearLocks(s, folder, o);
-    if (on("acao_reconstruir")) Rebuild(s, folder, o);
+    if (on("acao_limpar_locks")) ClearLocks(s, lang, folder, o);
+    if (on("acao_reconstruir")) Rebuild(s, lang, folder, o);
     return o;
 }
 

@@ -20,6 +20,11 @@ struct BackupActionOutcome {
 // and may be changed by the folder actions. Never called for GET.
 BackupActionOutcome RunBackupActions(Server& s, const Request& req, const std::string& lang, std::string& folder);
 
+// A maintenance error for the page: "busy, try again" in the user's
+// language when the operation gave up waiting for the database, else the
+// error's own text.
+std::string MaintenanceErrorText(const std::string& lang, const Error& e);
+
 // HTML-escaped text, for names placed into trusted markup.
 std::string HtmlEscape(const std::string& text);
 

@@ -7,6 +7,7 @@
 #include "internal/i18n/i18n.h"
 #include "internal/models/json.h"
 #include "internal/repository/limpeza_repository.h"
+#include "internal/server/backup_actions.h"
 #include "internal/server/import_switch.h"
 #include "internal/server/limpeza_passwords.h"
 #include "internal/server/login_language.h"
@@ -68,7 +69,7 @@ void RunDemo(Server& s, Request& req, Response& res, std::string& pageLang, Outc
     }
     auto r = s.LimpezaRepo->ExecutarCargaDemo(lang);
     if (!r) {
-        o.msgError = "Erro ao gerar base de demonstração: " + r.error().message;
+        o.msgError = "Erro ao gerar base de demonstração: " + MaintenanceErrorText(lang, r.error());
         return;
     }
     AdoptNewAdministrator(req, res, "Administrador Demo", lang);
@@ -86,7 +87,7 @@ void RunCleanup(Server& s, Request& req, Response& res, std::string& pageLang, O
     }
     auto r = s.LimpezaRepo->ExecutarLimpeza(lang);
     if (!r) {
-        o.msgError = "Erro ao zerar base de dados: " + r.error().message;
+        o.msgError = "Erro ao zerar base de dados: " + MaintenanceErrorText(lang, r.error());
         return;
     }
     AdoptNewAdministrator(req, res, "Administrador", lang);

@@ -179,7 +179,7 @@ const std::vector<Group>& ExpectedGroups() {
             "backup_folder_will_create", "backup_folder_not_writable", "backup_error_source_not_found",
             "backup_error_execution", "backup_history_title", "backup_no_files", "backup_col_filename",
             "backup_col_datetime", "backup_col_size", "backup_download", "backup_delete_confirm",
-            "backup_deleted_success", "backup_delete_error", "backup_live_file_refused", "backup_auto_last", "backup_auto_none", "backup_auto_off",
+            "backup_deleted_success", "backup_delete_error", "backup_live_file_refused", "db_busy_try_again", "backup_auto_last", "backup_auto_none", "backup_auto_off",
             "backup_auto_title", "backup_auto_enabled", "backup_auto_daily", "backup_auto_weekly", "backup_auto_help",
             "backup_auto_btn_save", "backup_auto_saved", "backup_auto_invalid_count", "backup_auto_keep_one",
             "backup_use_default_folder",
@@ -286,7 +286,7 @@ std::vector<Group> GroupsOf(const std::string& text) {
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
     const std::size_t expectedCounts[] = {58, 26, 4, 18, 8, 7, 17, 5, 21, 26, 5,
-                                          21, 23, 81, 27, 32, 70, 59, 23, 27, 43, 66};
+                                          21, 23, 81, 27, 32, 70, 60, 23, 27, 43, 66};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -294,7 +294,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 667u);
+    EXPECT_EQ(total, 668u);
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);

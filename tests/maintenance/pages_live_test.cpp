@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -129,6 +136,65 @@ TEST_F(MaintenancePages, AutomaticBackupSettingsAreBoundedAndSaved) {
         EXPECT_EQ(saved("backup_auto_semanais"), c.savedSemanais ? c.savedSemanais : before[2]);
     }
     EXPECT_NE(live.Get("/backup", admin).body.find("Backups automáticos desligados."), std::string::npos);
+}
+
+// A client that opens a large export and then reads only a trickle keeps
+// the export's database lease for as long as it likes. A restore asked
+// meanwhile gives up after a few seconds and says so in the user's language,
+// and an ordinary page asked behind it is answered, instead of both queuing
+// behind the slow reader (the test clients give up after 10 s).
+TEST_F(MaintenancePages, ASlowReaderHoldsNobodyBack) {
+    SaveEntry("antes");
+    ASSERT_TRUE(live.Exec(
+        "INSERT INTO fluxo (codigocontas, codigoplanodecontas, datamovimento, historico, valorentrada, excluido) "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+        "SELECT 5858, 1, '2026-01-05 00:00:00', 'lento ' || hex(randomblob(60)), 1, 'N' FROM n"));
+    PostBackup("", {{"executar_backup", "1"}, {"pasta_destino", ""}});
+    auto files = Files(BackupsDir());
+    ASSERT_EQ(files.size(), 1u);
+
+    int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    int small = 4096;
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(live.port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string ask = "GET /api/export/csv HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + admin + "\r\n\r\n";
+    ASSERT_EQ(::send(sock, ask.data(), ask.size(), 0), static_cast<ssize_t>(ask.size()));
+    std::atomic<bool> stop{false};
+    std::string first;
+    std::thread trickle([&] {
+        char buf[1024];
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(14);
+        while (!stop && std::chrono::steady_clock::now() < until) {
+            ssize_t n = ::recv(sock, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0 && first.size() < 200) first.append(buf, static_cast<size_t>(n));
+            if (n == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the server's send buffer fills
+
+    Answer restore;
+    std::thread restoring([&] {
+        restore = PostBackup("?tab=restore", {{"executar_restauracao", "1"}, {"arquivo_backup", files[0]}});
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the restore is waiting
+    Answer page = live.Get("/backup", admin);
+    restoring.join();
+    stop = true;
+    trickle.join();
+    ::close(sock);
+
+    EXPECT_NE(first.find("200 OK"), std::string::npos) << "the export was streaming: " << first;
+    EXPECT_EQ(restore.status, 200) << "the restore answered";
+    EXPECT_NE(restore.body.find("O banco de dados está ocupado com outra operação"), std::string::npos);
+    EXPECT_EQ(page.status, 200) << "the ordinary page answered";
+    EXPECT_EQ(live.QueryInt("SELECT COUNT(*) FROM fluxo WHERE historico LIKE 'lento %'"), 60000)
+        << "the refused restore changed nothing";
 }
 
 TEST_F(MaintenancePages, OnlyAdministratorsReachThem) {

@@ -514,6 +514,7 @@ return [
     'backup_deleted_success' => 'Backup deleted successfully.',
     'backup_delete_error' => 'Could not delete the backup file.',
     'backup_live_file_refused' => 'This file is the database in use (or one of its working files): it cannot be downloaded, deleted or restored. Choose another folder for the backups.',
+    'db_busy_try_again' => 'The database is busy with another operation (for example, a report or export still being received). Nothing was changed; try again in a moment.',
     'backup_auto_last' => 'Last verified automatic backup: :when (:kept daily and :weekly weekly kept).',
     'backup_auto_none' => 'There is no verified automatic backup in this folder yet.',
     'backup_auto_off' => 'Automatic backups are off.',

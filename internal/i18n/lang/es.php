@@ -514,6 +514,7 @@ return [
     'backup_deleted_success' => 'Copia eliminada correctamente.',
     'backup_delete_error' => 'No se pudo eliminar el archivo de copia.',
     'backup_live_file_refused' => 'Este archivo es la base de datos en uso (o uno de sus archivos de trabajo): no se puede descargar, eliminar ni restaurar. Elija otra carpeta para las copias.',
+    'db_busy_try_again' => 'La base de datos está ocupada con otra operación (por ejemplo, un informe o exportación que aún se está recibiendo). No se cambió nada; inténtelo de nuevo en unos instantes.',
     'backup_auto_last' => 'Última copia automática verificada: :when (se conservan :kept diarias y :weekly semanales).',
     'backup_auto_none' => 'Todavía no hay copia automática verificada en esta carpeta.',
     'backup_auto_off' => 'Copias automáticas desactivadas.',

@@ -514,6 +514,7 @@ return [
     'backup_deleted_success' => 'Backup excluído com sucesso.',
     'backup_delete_error' => 'Não foi possível excluir o arquivo de backup.',
     'backup_live_file_refused' => 'Este arquivo é o banco de dados em uso (ou um arquivo de trabalho dele): não pode ser baixado, excluído nem restaurado. Escolha outra pasta para os backups.',
+    'db_busy_try_again' => 'O banco de dados está ocupado com outra operação (por exemplo, um relatório ou exportação ainda sendo recebido). Nada foi alterado; tente novamente em instantes.',
     'backup_auto_last' => 'Último backup automático verificado: :when (:kept diários e :weekly semanais mantidos).',
     'backup_auto_none' => 'Ainda não há backup automático verificado nesta pasta.',
     'backup_auto_off' => 'Backups automáticos desligados.',
