@@ -2,11 +2,13 @@
 // The import window of the main page: uploading the legacy CSV export
 // answers in the window and refreshes the grid behind it without a reload.
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { startLedger, gridRows } = require('./ledger_support');
 
-const FIXTURE = path.join(__dirname, '..', 'import', 'fixtures', 'legacy', 'fluxo_export.csv');
+const LEGACY = path.join(__dirname, '..', 'import', 'fixtures', 'legacy');
+const FIXTURE = path.join(LEGACY, 'fluxo_export.csv');
 
 module.exports = async function importWindow(h) {
   const t = await startLedger(h);
@@ -63,6 +65,25 @@ module.exports = async function importWindow(h) {
     assert.ok(copy, replaced);
     assert.ok(fs.existsSync(copy[1]), copy[1]);
     await h.screenshot(page, 'import-window-safety-copy');
+
+    // All tables of the Access file with one of them refusing its rows: the
+    // window says the import is incomplete, and since the other tables were
+    // written, the grid behind it is refreshed all the same.
+    const sql = (text) => execFileSync('sqlite3', ['-cmd', '.timeout 5000', path.join(t.orlix.dataDir, 'orlix.sqlite'), text]);
+    sql("CREATE TRIGGER falha_plano BEFORE INSERT ON planodecontas BEGIN SELECT RAISE(ABORT, 'disco cheio'); END;");
+    const version = await page.evaluate(() => Number(document.documentElement.getAttribute('data-grid-version') || 0));
+    await page.setInputFiles('#import-file', path.join(LEGACY, 'dravik.mdb'));
+    await page.selectOption('#import-table', 'todas');
+    await page.click('#import-submit');
+    await page.waitForSelector('#import-status .message.error, #import-codes-confirm', { timeout: 60000 });
+    if (await page.isVisible('#import-codes-confirm')) await page.click('#import-codes-confirm');
+    await page.waitForSelector('#import-status .message.error', { timeout: 60000 });
+    assert.match(await page.textContent('#import-status'), /Importação incompleta!.*planodecontas/s);
+    await page.waitForFunction((v) => Number(document.documentElement.getAttribute('data-grid-version')) > v, version,
+      { timeout: 20000 });
+    assert.equal(await page.evaluate(() => window.__notReloaded), true, 'refreshed in place');
+    await h.screenshot(page, 'import-window-incomplete');
+    sql('DROP TRIGGER falha_plano;');
 
     const temp = path.join(t.orlix.dataDir, 'backups', 'temp_import');
     assert.deepEqual(fs.existsSync(temp) ? fs.readdirSync(temp) : [], []);
