@@ -59,8 +59,6 @@ std::string Text(const std::string& text) {
 
 const char* Flag(bool on) { return on ? "1" : "0"; }
 
-bool Deleted(const std::string& excluido) { return excluido == "1" || excluido == "S"; }
-
 }  // namespace
 
 CsvForm CsvFormFor(std::string_view lang) {
@@ -107,7 +105,7 @@ void AppendCsvRecord(std::string& out, const models::Fluxo& f, const CsvForm& fo
                                   Money(f.ValorSaida, form),
                                   Date(f.DataOcorrencia, false, form),
                                   Flag(f.Confirmacao == 1),
-                                  Flag(Deleted(f.Excluido)),
+                                  Flag(f.Deleted),
                                   Text(f.Usuario),
                                   Date(f.DataCadastro, true, form),
                                   Date(f.DataAtualizacao, true, form)};
