@@ -5,6 +5,7 @@
 #include "bench/common/streamed_response.h"
 
 #include "internal/db/init.h"
+#include "internal/repository/backup_repository.h"
 #include "internal/i18n/i18n.h"
 #include "internal/server/http_server.h"
 #include "internal/server/request_body.h"
@@ -18,6 +19,12 @@ std::unique_ptr<InProcessOrlix> InProcessOrlix::Open(const std::string& dbPath, 
     out->server_ = server::NewServer(*db, workDir, (*db)->Path());
     server::RegisterRoutes(*out->server_, out->router_);
     return out;
+}
+
+bool InProcessOrlix::TurnAutomaticBackupsOff() {
+    auto settings = server_->BackupRepo->GetAutoBackupSettings();
+    settings.Ativo = false;
+    return server_->BackupRepo->SetAutoBackupSettings(settings).has_value();
 }
 
 int InProcessOrlix::Get(const std::string& target, const std::string& cookie) {

@@ -17,6 +17,9 @@ public:
     // Answers a GET of target ("/path?query") with the session cookie given
     // and reads any streamed body to its end; returns the status.
     int Get(const std::string& target, const std::string& cookie);
+    // Stores "no automatic backups" in the ledger's settings, so that the
+    // processes started on it do not copy it beside the timed requests.
+    bool TurnAutomaticBackupsOff();
 
 private:
     std::unique_ptr<server::Server> server_;

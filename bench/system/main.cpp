@@ -146,6 +146,12 @@ void MeasureRequests(const Options& o, const std::string& dbPath, const LedgerFa
                      std::vector<Line>& lines) {
     const std::string entries = EntriesLabel(facts.entries);
 
+    // The program copies its database when it starts (a 230 MB copy for the
+    // large ledger), in the background beside the first timed requests: the
+    // figures would time the disk, not the requests, so that copy is off here.
+    auto inProcess = InProcessOrlix::Open(dbPath, workDir.string());
+    if (!inProcess || !inProcess->TurnAutomaticBackupsOff()) Fail("cannot open " + dbPath + " in process");
+
     // Start-up: the program's opening against the same opening done bare.
     Statements opening = CaptureStatements([&] { (void)orlix::db::InitDB(dbPath); });
     std::vector<double> app, sql;
@@ -164,8 +170,6 @@ void MeasureRequests(const Options& o, const std::string& dbPath, const LedgerFa
     std::this_thread::sleep_for(std::chrono::seconds(1));
     lines.push_back({"idle, after start", entries, -1, -1, live->ResidentKiB()});
 
-    auto inProcess = InProcessOrlix::Open(dbPath, workDir.string());
-    if (!inProcess) Fail("cannot open " + dbPath + " in process");
     for (const auto& r : RequestsFor(facts)) {
         if (!o.only.empty() && r.work.find(o.only) == std::string::npos) continue;
         std::fprintf(stderr, "  %s ...\n", r.work.c_str());
