@@ -23,6 +23,7 @@
 #include "internal/server/excel_layouts.h"
 #include "internal/server/open_file.h"
 #include "internal/server/static_files.h"
+#include "internal/server/static_files_listing.h"
 #include "internal/server/report_handlers.h"
 #include "internal/server/report_html.h"
 
@@ -70,23 +71,6 @@ struct Target {
     fs::path writing;
     fs::path saved;  // empty when the copy cannot be saved
 };
-
-std::string PercentEncoded(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-                     c == '.' || c == '-' || c == '_' || c == '~';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
 
 Target ChooseTarget(const std::string& folder, const std::string& fileName) {
     const fs::path saida = folder;
@@ -195,7 +179,7 @@ void exportRelatorioExcel(Server& s, Response& res, const Request& req, const st
     res.set_header("Cache-Control", "no-cache, no-store, must-revalidate");
     // Where the copy in "saida" went, for the page to tell the user (percent-
     // encoded: a header carries no raw UTF-8 reliably).
-    if (saved) res.set_header("X-Orlix-Saved-Copy", PercentEncoded(target.saved.string()));
+    if (saved) res.set_header("X-Orlix-Saved-Copy", EscapePath(target.saved.string()));
     SendFile(res, std::move(opened));
 }
 
