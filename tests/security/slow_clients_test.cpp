@@ -27,6 +27,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Three new users in a row, half a second apart, each answered within a
+// second while the slow clients hold their connections.
+template <typename Request>
+void ExpectNewUsersAnsweredWithinASecond(Request newUser) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        auto start = Clock::now();
+        auto r = newUser();
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+        EXPECT_LT(took.count(), 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+}
+
 // A connection from 127.0.0.2 to the server, or -1.
 int ConnectFrom127002(int port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -76,19 +92,12 @@ TEST(SlowClients, ANewUserIsAnsweredWithinASecondAndTricklersAreCut) {
     });
     std::this_thread::sleep_for(std::chrono::seconds(2));
 
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        SCOPED_TRACE(attempt);
+    ExpectNewUsersAnsweredWithinASecond([&] {
         httplib::Client cli("127.0.0.1", orlix.port());
         cli.set_connection_timeout(2, 0);
         cli.set_read_timeout(2, 0);
-        auto start = Clock::now();
-        auto r = cli.Get("/login");
-        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-        ASSERT_TRUE(r);
-        EXPECT_EQ(r->status, 200);
-        EXPECT_LT(took.count(), 1000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
+        return cli.Get("/login");
+    });
     trickle.join();
     stop = true;
     // Fifteen seconds of trickling: every such request ran out of time.
@@ -194,16 +203,7 @@ TEST(SlowClients, OverHttpsTooANewUserIsAnsweredWithinASecondAndTricklersAreCut)
     });
     std::this_thread::sleep_for(std::chrono::seconds(2));
 
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        SCOPED_TRACE(attempt);
-        auto start = Clock::now();
-        auto r = newUser();
-        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-        ASSERT_TRUE(r);
-        EXPECT_EQ(r->status, 200);
-        EXPECT_LT(took.count(), 1000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
+    ExpectNewUsersAnsweredWithinASecond(newUser);
     trickle.join();
     stop = true;
     EXPECT_EQ(stillOpen.load(), 0) << "trickling connections still accepted after their time";
