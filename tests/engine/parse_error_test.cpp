@@ -73,7 +73,7 @@ TEST(ParseErrorTest, UnclosedAndStrayBlocks) {
         {"end with tokens", "{{if .X}}{{end .X}}", "index.html:1: unexpected tokens after {{end}}"},
         {"missing condition", "{{if}}{{end}}", "index.html:1: missing condition in {{if}}"},
         {"missing range value", "{{range $e :=}}{{end}}", "index.html:1: missing value in {{range}}"},
-        {"unsupported action", "{{template \"x\"}}", "index.html:1: {{template}} is not supported"},
+        {"unsupported action", "{{range .L}}{{break}}{{end}}", "index.html:1: {{break}} is not supported"},
     });
 }
 

@@ -51,6 +51,8 @@ struct Node {
         If,      // branches, then elseBody
         Range,   // expr iterated: keySlot/valueSlot bound, body; elseBody when empty
         With,    // expr becomes dot in body when true; elseBody otherwise
+        Invoke,  // the defined template `text` runs with expr (or null) as dot;
+                 // callee is its copy escaped for the context of this call
     };
     Kind kind = Kind::Text;
     int line = 0;
@@ -60,9 +62,27 @@ struct Node {
     int slot = -1;       // Assign target
     int keySlot = -1;    // Range: index or key variable, -1 when not bound
     int valueSlot = -1;  // Range: element variable, -1 when not bound
+    bool hasArg = false; // Invoke: expr was given
+    int callee = -1;     // Invoke: index into the compiled callees
     std::vector<IfBranch> branches;
     NodeList body;
     NodeList elseBody;
+};
+
+// A {{define}}d template as parsed: its own variables, slot 0 being the
+// value it is called with.
+struct DefinedTemplate {
+    std::string source;  // file it came from, for messages
+    int line = 0;
+    NodeList body;
+    int slotCount = 1;
+};
+
+// A defined template escaped for one calling context.
+struct Callee {
+    std::string source;
+    NodeList body;
+    int slotCount = 1;
 };
 
 }  // namespace orlix::tmpl

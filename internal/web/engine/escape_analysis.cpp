@@ -1,5 +1,7 @@
 #include "internal/web/engine/escape_analysis.h"
 
+#include <utility>
+
 #include "internal/web/engine/source_error.h"
 #include "internal/web/engine/transition.h"
 
@@ -63,14 +65,23 @@ std::string Mismatch(std::string_view what, const Context& a, const Context& b) 
     return std::string(what) + " (" + Describe(a) + " vs " + Describe(b) + ")";
 }
 
+// Identifies a context for the table of escaped copies.
+std::string ContextKey(const Context& c) {
+    return {static_cast<char>(c.state),  static_cast<char>(c.delim),   static_cast<char>(c.urlPart),
+            static_cast<char>(c.jsCtx),  static_cast<char>(c.attr),    static_cast<char>(c.element),
+            static_cast<char>(c.templateDepth & 0xFF), static_cast<char>(c.templateDepth >> 8)};
+}
+
 class Analyzer {
 public:
-    explicit Analyzer(std::string_view name) : name_(name) {}
+    Analyzer(std::string_view name, const std::map<std::string, DefinedTemplate>& defines,
+             std::vector<Callee>& callees)
+        : name_(name), errorSource_(name), defines_(defines), callees_(callees) {}
 
     orlix::Status Run(NodeList& root) {
         auto end = Walk(root, Context{});
         if (!end) return end.error();
-        if (end->state == State::Error) return SourceError(name_, errorLine_, Describe(*end));
+        if (end->state == State::Error) return SourceError(errorSource_, errorLine_, Describe(*end));
         return orlix::Ok();
     }
 
@@ -88,9 +99,13 @@ private:
         switch (node.kind) {
             case Node::Kind::Text: {
                 Context after = AfterText(c, node.text);
-                if (after.state == State::Error && c.state != State::Error) errorLine_ = node.line;
+                if (after.state == State::Error && c.state != State::Error) {
+                    errorLine_ = node.line;
+                    errorSource_ = name_;
+                }
                 return after;
             }
+            case Node::Kind::Invoke: return WalkInvoke(node, c);
             case Node::Kind::Output: return WalkOutput(node, c);
             case Node::Kind::Assign: return c;
             case Node::Kind::If: return WalkIf(node, c);
@@ -162,8 +177,67 @@ private:
         return JoinAll(node, "{{range}} branches end in different contexts", {loop, *elseEnd});
     }
 
+    // A call continues in the context its escaped copy of the definition
+    // ends in. A recursive call meets the copy still being escaped: it is
+    // taken to end where it starts, which is checked once the copy is done.
+    orlix::Expected<Context> WalkInvoke(Node& node, const Context& c) {
+        if (c.state == State::Error)
+            return SourceError(name_, node.line, "cannot escape action: " + Describe(c));
+        auto defined = defines_.find(node.text);
+        if (defined == defines_.end())
+            return SourceError(name_, node.line, "no such template " + QuoteName(node.text));
+        std::string key = node.text + '\0' + ContextKey(c);
+        if (auto known = escaped_.find(key); known != escaped_.end()) {
+            Escaped& copy = known->second;
+            node.callee = copy.index;
+            if (!copy.done) copy.recursive = true;
+            return copy.done ? copy.end : c;
+        }
+        const DefinedTemplate& def = defined->second;
+        int index = static_cast<int>(callees_.size());
+        callees_.push_back(Callee{def.source, {}, def.slotCount});
+        escaped_[key].index = index;
+        node.callee = index;
+        if (++depth_ > kMaxCallDepth) return SourceError(name_, node.line, "templates call each other too deeply");
+
+        NodeList body = def.body;
+        std::string_view caller = std::exchange(name_, def.source);
+        auto end = Walk(body, c);
+        name_ = caller;
+        --depth_;
+        if (!end) return end;
+        callees_[static_cast<size_t>(index)].body = std::move(body);
+        Escaped& copy = escaped_[key];
+        if (copy.recursive && !(*end == c))
+            return SourceError(def.source, def.line,
+                               Mismatch("recursive template " + QuoteName(node.text) +
+                                            " ends in a different context than it starts in",
+                                        c, *end));
+        copy.done = true;
+        copy.end = *end;
+        return *end;
+    }
+
+    static std::string QuoteName(const std::string& name) { return "\"" + name + "\""; }
+
+    struct Escaped {
+        int index = -1;
+        bool done = false;
+        bool recursive = false;
+        Context end;
+    };
+
+    // Copies being escaped nest as calls do; the limit keeps a long chain of
+    // distinct contexts from exhausting the stack.
+    static constexpr int kMaxCallDepth = 100;
+
     std::string_view name_;
+    std::string_view errorSource_;
     int errorLine_ = 1;
+    const std::map<std::string, DefinedTemplate>& defines_;
+    std::vector<Callee>& callees_;
+    std::map<std::string, Escaped> escaped_;
+    int depth_ = 0;
 };
 
 }  // namespace
@@ -175,6 +249,9 @@ EscapePlan PlanFor(const Context& c) {
     return plan;
 }
 
-orlix::Status AnalyzeEscaping(std::string_view name, NodeList& root) { return Analyzer(name).Run(root); }
+orlix::Status AnalyzeEscaping(std::string_view name, NodeList& root,
+                              const std::map<std::string, DefinedTemplate>& defines, std::vector<Callee>& callees) {
+    return Analyzer(name, defines, callees).Run(root);
+}
 
 }  // namespace orlix::tmpl

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <exception>
+#include <utility>
 
 #include "internal/web/engine/builtins.h"
 #include "internal/web/engine/escape_funcs.h"
@@ -46,18 +47,21 @@ const char* KindName(Value::Kind k) {
 // reads never copy. nullptr means an error was recorded.
 class Executor {
 public:
-    Executor(std::string_view name, int slotCount, const Value& data, std::string& out)
-        : name_(name), slots_(static_cast<size_t>(slotCount)), dot_(&data), out_(out) {
+    Executor(std::string_view name, int slotCount, const std::vector<Callee>& callees, const Value& data,
+             std::string& out)
+        : name_(name), errorSource_(name), callees_(callees), slots_(static_cast<size_t>(slotCount)), dot_(&data),
+          out_(out) {
         slots_[0].ref = &data;
     }
 
     orlix::Status Run(const NodeList& root) {
         if (RunList(root)) return orlix::Ok();
-        return SourceError(name_, errorLine_, error_);
+        return SourceError(errorSource_, errorLine_, error_);
     }
 
 private:
     bool Fail(int line, std::string message) {
+        errorSource_ = name_;
         errorLine_ = line;
         error_ = std::move(message);
         return false;
@@ -89,8 +93,31 @@ private:
             case Node::Kind::If: return RunIf(node);
             case Node::Kind::With: return RunWith(node);
             case Node::Kind::Range: return RunRange(node);
+            case Node::Kind::Invoke: return RunInvoke(node);
         }
         return true;
+    }
+
+    // The callee gets variables of its own, with $ and dot the argument.
+    bool RunInvoke(const Node& node) {
+        if (callDepth_ >= kMaxCallDepth) return Fail(node.line, "templates call each other too deeply");
+        Value holder;
+        const Value* arg = &kNull;
+        if (node.hasArg) arg = Eval(node.expr, holder);
+        if (!arg) return false;
+        const Callee& callee = callees_[static_cast<size_t>(node.callee)];
+        std::vector<Slot> frame(static_cast<size_t>(callee.slotCount));
+        frame[0].ref = arg;
+        std::swap(slots_, frame);  // the caller's slots keep their addresses
+        const Value* savedDot = std::exchange(dot_, arg);
+        std::string_view caller = std::exchange(name_, callee.source);
+        ++callDepth_;
+        bool ok = RunList(callee.body);
+        --callDepth_;
+        name_ = caller;
+        dot_ = savedDot;
+        std::swap(slots_, frame);
+        return ok;
     }
 
     bool RunIf(const Node& node) {
@@ -304,7 +331,13 @@ private:
         return &scratch;
     }
 
+    // Recursive templates end here rather than in a stack overflow.
+    static constexpr int kMaxCallDepth = 1000;
+
     std::string_view name_;
+    std::string_view errorSource_;
+    const std::vector<Callee>& callees_;
+    int callDepth_ = 0;
     std::vector<Slot> slots_;
     const Value* dot_;
     std::string& out_;
@@ -315,9 +348,9 @@ private:
 
 }  // namespace
 
-orlix::Status ExecuteTree(std::string_view name, const NodeList& root, int slotCount, const Value& data,
-                          std::string& out) {
-    return Executor(name, slotCount, data, out).Run(root);
+orlix::Status ExecuteTree(std::string_view name, const NodeList& root, int slotCount,
+                          const std::vector<Callee>& callees, const Value& data, std::string& out) {
+    return Executor(name, slotCount, callees, data, out).Run(root);
 }
 
 }  // namespace orlix::tmpl

@@ -30,6 +30,7 @@ public:
         if (end.kind == ListEnd::Kind::End) return Fail(end.line, "unexpected {{end}}");
         if (end.kind == ListEnd::Kind::Else) return Fail(end.line, "unexpected {{else}}");
         tree.slotCount = variables_.SlotCount();
+        tree.defines = std::move(defines_);
         return tree;
     }
 
@@ -47,6 +48,10 @@ private:
             }
             if (item.tokens.empty()) return Fail(item.line, "missing value for command");
             if (IsListEnd(item)) return EndList(item, end);
+            if (IsKeywordAction(item, "define")) {
+                if (auto st = ParseDefine(item, depth); !st) return st;
+                continue;
+            }
             Node node;
             node.line = item.line;
             if (auto st = ParseAction(node, item.tokens, depth); !st) return st;
@@ -73,13 +78,15 @@ private:
 
     orlix::Status ParseAction(Node& node, const Tokens& t, int depth) {
         std::string_view word = t[0].kind == Token::Kind::Identifier ? std::string_view(t[0].text) : "";
-        if (word == "if" || word == "range" || word == "with") {
+        if (word == "if" || word == "range" || word == "with" || word == "block") {
             if (depth >= kMaxNesting) return Fail(node.line, "control structures nested too deeply");
             if (word == "if") return ParseIf(node, t, depth);
             if (word == "range") return ParseRange(node, t, depth);
+            if (word == "block") return ParseBlock(node, t, depth);
             return ParseWith(node, t, depth);
         }
-        if (word == "define" || word == "template" || word == "block" || word == "break" || word == "continue")
+        if (word == "template") return ParseInvoke(node, t, "template");
+        if (word == "break" || word == "continue")
             return Fail(node.line, "{{" + std::string(word) + "}} is not supported");
         return ParseOutputOrAssign(node, t);
     }
@@ -194,6 +201,68 @@ private:
         return std::nullopt;
     }
 
+    // ---- defined templates ----
+
+    // The quoted name after define/template/block.
+    orlix::Expected<std::string> TemplateName(const Tokens& t, int line, std::string_view what) const {
+        bool named = t.size() >= 2 && t[1].kind == Token::Kind::Literal && t[1].literal.kind() == Value::Kind::String;
+        if (!named) return Fail(line, "{{" + std::string(what) + "}} needs a template name in quotes");
+        return t[1].literal.AsString();
+    }
+
+    // {{template "name"}} or {{template "name" pipeline}}
+    orlix::Status ParseInvoke(Node& node, const Tokens& t, std::string_view what) {
+        auto name = TemplateName(t, node.line, what);
+        if (!name) return name.error();
+        node.kind = Node::Kind::Invoke;
+        node.text = std::move(*name);
+        if (t.size() == 2) return orlix::Ok();
+        Tokens value(t.begin() + 2, t.end());
+        auto expr = pipelines_.Parse(value, node.line);
+        if (!expr) return expr.error();
+        node.expr = std::move(*expr);
+        node.hasArg = true;
+        return orlix::Ok();
+    }
+
+    // {{define "name"}} body {{end}}: only at the top level, like a
+    // declaration; the body does not see the variables around it.
+    orlix::Status ParseDefine(const Item& item, int depth) {
+        if (depth > 0) return Fail(item.line, "{{define}} must be at the top level, outside other actions");
+        auto name = TemplateName(item.tokens, item.line, "define");
+        if (!name) return name.error();
+        if (item.tokens.size() > 2) return Fail(item.line, "unexpected " + Describe(item.tokens[2]) + " in {{define}}");
+        return ParseDefinition(*name, item.line, depth, "define");
+    }
+
+    // {{block "name" pipeline}} body {{end}}: defines the template and calls
+    // it in place; a later definition of the same name replaces the body.
+    orlix::Status ParseBlock(Node& node, const Tokens& t, int depth) {
+        if (t.size() < 3) return Fail(node.line, "missing value in {{block}}");
+        if (auto st = ParseInvoke(node, t, "block"); !st) return st;
+        return ParseDefinition(node.text, node.line, depth, "block");
+    }
+
+    orlix::Status ParseDefinition(const std::string& name, int line, int depth, std::string_view what) {
+        if (defines_.contains(name)) return Fail(line, "template " + Quote(name) + " defined twice");
+        DefinedTemplate defined;
+        defined.source = std::string(name_);
+        defined.line = line;
+        VariableScopes outer;
+        std::swap(variables_, outer);
+        ListEnd end;
+        orlix::Status st = ParseList(defined.body, end, depth + 1);
+        defined.slotCount = variables_.SlotCount();
+        std::swap(variables_, outer);
+        if (!st) return st;
+        if (end.kind == ListEnd::Kind::Eof)
+            return Fail(line, "unclosed {{" + std::string(what) + "}}: no matching {{end}}");
+        if (end.kind == ListEnd::Kind::Else)
+            return Fail(end.line, "unexpected {{else}} in {{" + std::string(what) + "}}");
+        defines_.emplace(name, std::move(defined));
+        return orlix::Ok();
+    }
+
     // {{pipeline}} prints; {{$x := pipeline}} declares; {{$x = pipeline}} assigns.
     orlix::Status ParseOutputOrAssign(Node& node, const Tokens& t) {
         bool binds = t.size() >= 2 && t[0].kind == Token::Kind::Variable &&
@@ -227,6 +296,7 @@ private:
     size_t next_ = 0;
     VariableScopes variables_;
     PipelineParser pipelines_;
+    std::map<std::string, DefinedTemplate> defines_;
 };
 
 }  // namespace
