@@ -1,5 +1,6 @@
-// Any input is parsed as a page template and, when it parses, rendered over
-// a small page of data with a few caller functions. Parsing may fail;
+// Any input is parsed as a page template (with a small shared layout) and,
+// when it parses, rendered over a small page of data with a few caller
+// functions. Parsing may fail;
 // nothing may crash, leak or read out of bounds.
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +45,13 @@ const Value& Data() {
     return data;
 }
 
+// A shared file of definitions the input may call and whose blocks it may
+// fill, so calls from every context and replaced blocks are reached.
+constexpr std::string_view kLayout =
+    "{{define \"layout\"}}<title>{{block \"title\" .}}x{{end}}</title>"
+    "<a href=\"{{block \"url\" .U}}{{.}}{{end}}\" onclick=\"f({{block \"js\" .N}}{{.}}{{end}})\">"
+    "{{block \"body\" .}}{{.S}}{{end}}</a>{{end}}";
+
 size_t Count(std::string_view text, std::string_view word) {
     size_t n = 0;
     for (size_t i = text.find(word); i != std::string_view::npos; i = text.find(word, i + 1)) ++n;
@@ -57,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     // Nested loops multiply the output; a handful over three-element lists
     // keeps every run quick without hiding any construct.
     if (size > 8192 || Count(text, "range") > 6) return 0;
-    auto page = Template::Parse("fuzz.html", text, Funcs());
+    const Template::Source shared[] = {{"layout.html", kLayout}};
+    auto page = Template::Parse("fuzz.html", text, Funcs(), shared);
     if (!page) return 0;
     std::string out;
     (void)page->Execute(Data(), out);

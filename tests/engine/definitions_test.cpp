@@ -173,6 +173,16 @@ TEST(DefinitionsTest, RunTimeFailuresInsideDefinitions) {
     // Endless recursion stops with an error instead of exhausting the stack.
     std::string endless = RenderWithLayout("{{define \"r\"}}x{{template \"r\" .}}{{end}}{{template \"r\" .}}");
     EXPECT_EQ(endless, "ERROR: page.html:1: templates call each other too deeply");
+    // So does recursion that branches: a walk of a binary tree 26 levels
+    // deep would make 2^27 calls.
+    Value tree;
+    for (int level = 0; level < 26; ++level) tree = Value::MakeList({tree, tree});
+    auto walk = Template::Parse("page.html", "{{define \"r\"}}{{range .}}{{template \"r\" .}}{{end}}{{end}}{{template \"r\" .}}", {});
+    ASSERT_TRUE(walk);
+    std::string out;
+    auto st = walk->Execute(tree, out);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().message, "page.html:1: too many template calls");
 }
 
 }  // namespace

@@ -101,6 +101,7 @@ private:
     // The callee gets variables of its own, with $ and dot the argument.
     bool RunInvoke(const Node& node) {
         if (callDepth_ >= kMaxCallDepth) return Fail(node.line, "templates call each other too deeply");
+        if (++calls_ > kMaxCalls) return Fail(node.line, "too many template calls");
         Value holder;
         const Value* arg = &kNull;
         if (node.hasArg) arg = Eval(node.expr, holder);
@@ -331,13 +332,17 @@ private:
         return &scratch;
     }
 
-    // Recursive templates end here rather than in a stack overflow.
+    // Recursive templates end here rather than in a stack overflow, and a
+    // template that calls itself more than once per level (2^depth calls)
+    // ends rather than running for ever.
     static constexpr int kMaxCallDepth = 1000;
+    static constexpr int kMaxCalls = 1'000'000;
 
     std::string_view name_;
     std::string_view errorSource_;
     const std::vector<Callee>& callees_;
     int callDepth_ = 0;
+    int calls_ = 0;
     std::vector<Slot> slots_;
     const Value* dot_;
     std::string& out_;
