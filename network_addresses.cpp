@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "internal/server/exit_guard.h"
+#include "internal/server/sessions/exit_guard.h"
 
 namespace orlix::shell {
 namespace {

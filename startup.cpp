@@ -10,12 +10,14 @@
 
 #include "data_directory.h"
 #include "internal/core/log.h"
+#include "internal/db/holder.h"
 #include "internal/db/init.h"
+#include "internal/i18n/i18n.h"
 #include "internal/repository/backup_files.h"
 #include "internal/repository/backup_repository.h"
 #include "internal/repository/backup_schedule.h"
 #include "internal/repository/usuarios_repository.h"
-#include "internal/server/http_server.h"
+#include "internal/server/http/http_server.h"
 #include "listener.h"
 #include "startup_flags.h"
 #include "startup_hooks.h"
@@ -138,7 +140,7 @@ std::string FindAccessFile(const Settings& settings) {
     return "";
 }
 
-int RunImport(server::Server& srv, const Settings& settings) {
+int RunImport(std::shared_ptr<db::Database> database, const std::string& dataDir, const Settings& settings) {
     std::string file = FindAccessFile(settings);
     if (file.empty())
         log::Fatal(
@@ -152,9 +154,12 @@ int RunImport(server::Server& srv, const Settings& settings) {
     PrintLine(" Orlix - Migração de dados do Dravik");
     PrintLine(" Arquivo de Origem: " + file);
     PrintLine(" Tabelas selecionadas: " + joined);
-    PrintLine(" Banco SQLite: " + srv.DbPath);
+    const std::string dbPath = database->Path();
+    PrintLine(" Banco SQLite: " + dbPath);
     PrintLine(rule);
-    if (auto st = RunLegacyImport(srv, file, tables, settings.importReplace); !st)
+    i18n::LoadDictionaries();  // a CSV export's headers may be in any of the three languages
+    db::Holder holder(std::move(database));
+    if (auto st = RunLegacyImport(holder, dbPath, dataDir, file, tables, settings.importReplace); !st)
         log::Fatalf("Erro durante a importação: {}", st.error().message);
     PrintLine(rule);
     PrintLine("✔ Migração das tabelas concluída com sucesso!");
@@ -187,13 +192,14 @@ int Run(const std::string& program, const std::vector<std::string>& args) {
 
     auto db = db::InitDB(dbPath);
     if (!db) log::Fatalf("Erro fatal ao inicializar banco de dados: {}", db.error().message);
-    std::string absDbPath = (*db)->Path();
-    auto srv = server::NewServer(*db, dataDir, absDbPath);
-
-    if (!IsImportMode(settings)) return RunServer(*srv, settings);
-    int status = RunImport(*srv, settings);
-    (*db)->Close();
-    return status;
+    if (IsImportMode(settings)) {
+        std::shared_ptr<db::Database> database = *db;
+        int status = RunImport(database, dataDir, settings);
+        database->Close();
+        return status;
+    }
+    auto srv = server::NewServer(*db, dataDir, (*db)->Path());
+    return RunServer(*srv, settings);
 }
 
 }  // namespace orlix::shell

@@ -5,7 +5,9 @@
 
 #include "internal/assets/spreadsheets.h"
 #include "internal/core/log.h"
-#include "internal/server/import_runner.h"
+#include "internal/import/import_runner.h"
+#include "internal/repository/backup_repository.h"
+#include "internal/repository/fluxo_repository.h"
 #include "window_launcher.h"
 
 namespace orlix::shell {
@@ -25,18 +27,20 @@ void StartAppWindow(const std::string& address, bool kiosk) {
 
 // A CSV export holds one table; with every table asked for, only the ledger
 // entries are taken from it, as the import page does.
-Status RunLegacyImport(server::Server& srv, const std::string& file, const std::vector<std::string>& tables,
-                       bool replace) {
-    auto chosen = server::TablesForFile(file, tables);
+Status RunLegacyImport(db::Holder& holder, const std::string& dbPath, const std::string& dataDir,
+                       const std::string& file, const std::vector<std::string>& tables, bool replace) {
+    auto chosen = importer::TablesForFile(file, tables);
     if (chosen != tables) PrintLine("➜ Arquivo CSV: somente a tabela 'fluxo' será importada.");
     if (replace) {
-        auto safety = server::SafetyCopyBeforeReplace(*srv.BackupRepo);
+        repository::BackupRepository backups(holder, dbPath, dataDir);
+        auto safety = importer::SafetyCopyBeforeReplace(backups);
         if (!safety)
             return Wrap("nada foi importado: não foi possível fazer a cópia de segurança antes de substituir os dados",
                         safety.error());
         PrintLine("🛡️  Cópia de segurança dos dados anteriores: " + *safety);
     }
-    return server::RunMDBImport(server::ImporterOf(*srv.FluxoRepo), file, chosen, replace);
+    repository::FluxoRepository fluxo(holder);
+    return importer::RunMDBImport(importer::ImporterOf(fluxo), file, chosen, replace);
 }
 
 }  // namespace orlix::shell

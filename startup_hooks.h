@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "internal/core/expected.h"
-#include "internal/server/server.h"
+#include "internal/db/holder.h"
 
 namespace orlix::shell {
 
@@ -16,8 +16,9 @@ void PrepareDataDirectory(const std::string& dataDir);
 // Opens the application window on its own thread, without waiting.
 void StartAppWindow(const std::string& address, bool kiosk);
 
-// Imports the legacy tables from an Access (or CSV) file.
-Status RunLegacyImport(server::Server& srv, const std::string& file, const std::vector<std::string>& tables,
-                       bool replace);
+// Imports the legacy tables from an Access (or CSV) file into the database
+// the holder keeps open; the web layer is not involved.
+Status RunLegacyImport(db::Holder& holder, const std::string& dbPath, const std::string& dataDir,
+                       const std::string& file, const std::vector<std::string>& tables, bool replace);
 
 }  // namespace orlix::shell

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "process_starter.h"
+#include "internal/desktop/process_starter.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -14,6 +14,7 @@
 
 namespace orlix::shell {
 namespace fs = std::filesystem;
+using desktop::StartProcess;
 
 namespace {
 

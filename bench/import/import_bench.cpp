@@ -15,7 +15,7 @@
 #include "bench/common/legacy_csv.h"
 #include "bench/common/measured_command.h"
 #include "internal/db/init.h"
-#include "internal/server/import_csv.h"
+#include "internal/import/import_csv.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -100,7 +100,7 @@ void BM_CsvReader(benchmark::State& state) {
     std::string csv = GeneratedCsv(RowCount());
     int64_t records = 0;
     for (auto _ : state) {
-        auto reader = orlix::server::CsvReader::OpenFile(csv);
+        auto reader = orlix::importer::CsvReader::OpenFile(csv);
         std::vector<std::string> fields;
         while (reader && *(*reader)->Next(fields)) ++records;
     }

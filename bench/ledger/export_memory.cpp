@@ -14,8 +14,8 @@
 #include "bench/common/streamed_response.h"
 #include "bench/ledger/ledger_bench_db.h"
 #include "internal/db/database.h"
-#include "internal/server/export_csv.h"
-#include "internal/server/server.h"
+#include "internal/server/ledger/export_csv.h"
+#include "internal/server/http/server.h"
 
 namespace {
 

@@ -31,10 +31,10 @@
 
 #include "internal/db/init.h"
 #include "internal/repository/fluxo_repository.h"
-#include "internal/server/http_server.h"
-#include "internal/server/ledger_index.h"
-#include "internal/server/render.h"
-#include "internal/server/session.h"
+#include "internal/server/http/http_server.h"
+#include "internal/server/ledger/ledger_index.h"
+#include "internal/server/render/render.h"
+#include "internal/server/sessions/session.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "bench/ledger/ledger_bench_db.h"
 #include "internal/db/database.h"
 #include "internal/i18n/i18n.h"
-#include "internal/server/report_handlers.h"
-#include "internal/server/server.h"
+#include "internal/server/reports/report_handlers.h"
+#include "internal/server/http/server.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "internal/db/database.h"
 #include "internal/i18n/i18n.h"
 #include "internal/repository/fluxo_repository.h"
-#include "internal/server/report_handlers.h"
-#include "internal/server/server.h"
+#include "internal/server/reports/report_handlers.h"
+#include "internal/server/http/server.h"
 
 namespace orlix::bench {
 namespace {

@@ -7,8 +7,8 @@
 #include "internal/db/init.h"
 #include "internal/repository/backup_repository.h"
 #include "internal/i18n/i18n.h"
-#include "internal/server/http_server.h"
-#include "internal/server/request_body.h"
+#include "internal/server/http/http_server.h"
+#include "internal/server/http/request_body.h"
 
 namespace orlix::bench {
 std::unique_ptr<InProcessOrlix> InProcessOrlix::Open(const std::string& dbPath, const std::string& workDir) {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "internal/server/router.h"
-#include "internal/server/server.h"
+#include "internal/server/http/router.h"
+#include "internal/server/http/server.h"
 
 namespace orlix::bench {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "internal/server/session.h"
+#include "internal/server/sessions/session.h"
 
 namespace orlix::bench {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/server/import_csv.h"
+#include "internal/import/import_csv.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ void Check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    auto reader = orlix::server::CsvReader::FromText(text, orlix::server::ChooseSeparator(text));
+    auto reader = orlix::importer::CsvReader::FromText(text, orlix::importer::ChooseSeparator(text));
     std::vector<std::string> fields;
     size_t width = 0, bytes = 0;
     for (;;) {

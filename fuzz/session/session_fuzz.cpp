@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "internal/server/session.h"
+#include "internal/server/sessions/session.h"
 
 namespace {
 

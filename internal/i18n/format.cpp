@@ -135,4 +135,15 @@ std::string FormatDate(std::string_view lang, std::string_view date, bool withTi
     return out;
 }
 
+std::string FormatByteSize(int64_t bytes) {
+    char buf[64];
+    if (bytes < 1024)
+        std::snprintf(buf, sizeof buf, "%lld B", static_cast<long long>(bytes));
+    else if (bytes < 1048576)
+        std::snprintf(buf, sizeof buf, "%.2f KB", static_cast<double>(bytes) / 1024.0);
+    else
+        std::snprintf(buf, sizeof buf, "%.2f MB", static_cast<double>(bytes) / 1048576.0);
+    return buf;
+}
+
 }  // namespace orlix::i18n

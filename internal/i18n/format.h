@@ -1,6 +1,7 @@
 #pragma once
 // Money and dates as pages and reports show them. English ("en", compared
 // exactly) uses United States conventions; every other code the Brazilian ones.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,8 @@ std::string FormatCurrency(std::string_view lang, double value);
 // and an empty one gives "-". "en": MM/DD/YYYY[ HH:MM]; others DD/MM/YYYY[ HH:MM].
 // Day and time are printed as read, without time-zone conversion.
 std::string FormatDate(std::string_view lang, std::string_view date, bool withTime);
+
+// A file size as the maintenance pages show it: "1023 B", "1.00 KB", "5.50 MB".
+std::string FormatByteSize(int64_t bytes);
 
 }  // namespace orlix::i18n

@@ -271,8 +271,9 @@ struct BackupFile {
     std::string Nome;
     std::string Caminho;
     int64_t Tamanho = 0;
-    std::string DataMod;  // RFC 3339 with the local offset
-    std::string DataFmt;
+    std::string DataMod;    // RFC 3339 with the local offset
+    std::string DataLocal;  // "YYYY-MM-DD HH:MM:SS" local time, for the page to format
+    std::string DataFmt;    // DataLocal in the reader's language, filled by the page
     bool IsAtual = false;
     bool IsAutoSafety = false;
 };

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "internal/i18n/format.h"
 #include "internal/repository/backup_files.h"
 #include "internal/repository/backup_repository.h"
 
@@ -59,7 +58,7 @@ void ReadDatabaseFigures(db::Database& db, DiagnosticsData& d) {
 
 }  // namespace
 
-DiagnosticsData BackupRepository::GetDiagnostics(const std::string& lang) {
+DiagnosticsData BackupRepository::GetDiagnostics() {
     DiagnosticsData d;
     {
         auto lease = holder_.Use();
@@ -67,13 +66,12 @@ DiagnosticsData BackupRepository::GetDiagnostics(const std::string& lang) {
     }
     const int64_t size = files::FileSize(dbPath_);
     if (size >= 0) {
-        d.SizeFormatted = files::SizeText(size);
-        d.DbLastModified = i18n::FormatDate(lang, files::FileModTime(dbPath_).local, true);
+        d.Tamanho = size;
+        d.ModificadoLocal = files::FileModTime(dbPath_).local;
         // Opening and closing the file would drop this process's SQLite locks
         // on it (POSIX locks belong to the process), so the kernel is asked.
         d.IsWritable = ::access(dbPath_.c_str(), W_OK) == 0;
     }
-    d.TamanhoDbAtual = d.SizeFormatted;
     for (const auto& side : files::SideFiles(dbPath_)) {
         const int64_t n = files::FileSize(side);
         if (n >= 0) d.LockFiles.push_back(files::BaseName(side) + " (" + std::to_string(n) + " B)");

@@ -303,15 +303,5 @@ std::string TimeStampNow() { return Format("%Y_%m_%d_%H_%M_%S", core::LocalNow()
 
 std::string LocalNowText() { return Format("%Y-%m-%d %H:%M:%S", core::LocalNow()); }
 
-std::string SizeText(int64_t bytes) {
-    char buf[64];
-    if (bytes < 1024)
-        std::snprintf(buf, sizeof buf, "%lld B", static_cast<long long>(bytes));
-    else if (bytes < 1048576)
-        std::snprintf(buf, sizeof buf, "%.2f KB", static_cast<double>(bytes) / 1024.0);
-    else
-        std::snprintf(buf, sizeof buf, "%.2f MB", static_cast<double>(bytes) / 1048576.0);
-    return buf;
-}
 
 }  // namespace orlix::repository::files

@@ -96,7 +96,5 @@ std::string TimeStampNow();
 // "YYYY-MM-DD HH:MM:SS" for the current local time.
 std::string LocalNowText();
 
-// Size text of the diagnostics: "%d B", "%.2f KB", "%.2f MB".
-std::string SizeText(int64_t bytes);
 
 }  // namespace orlix::repository::files

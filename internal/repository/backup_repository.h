@@ -30,12 +30,11 @@ struct DiagnosticsData {
     std::string Quick = "failed";
     int64_t FkErrorsCount = 0;
     bool IsWritable = false;
-    std::string SizeFormatted = "0 B";
+    int64_t Tamanho = -1;         // bytes of the database file; -1 when it cannot be read
+    std::string ModificadoLocal;  // its "YYYY-MM-DD HH:MM:SS" local change time; empty when unknown
     std::vector<std::string> LockFiles;
     std::map<std::string, int64_t> TableCounts;
     bool IsHealthy = false;
-    std::string TamanhoDbAtual = "0 B";
-    std::string DbLastModified = "-";
 };
 
 struct OptimizeResult {
@@ -83,7 +82,7 @@ public:
     // Absolute "<data directory>/backups".
     std::string DefaultBackupFolder() const;
 
-    Expected<std::vector<models::BackupFile>> ListBackupsInFolder(const std::string& folder, const std::string& lang);
+    Expected<std::vector<models::BackupFile>> ListBackupsInFolder(const std::string& folder);
     Expected<CreatedBackup> CreateBackupInFolder(const std::string& folder);
     Expected<CreatedBackup> CreateSafetyBackup(const std::string& folder, const std::string& tag);
     // For callers that already hold the holder's exclusive hold on this thread.
@@ -93,7 +92,7 @@ public:
     // Returns the safety backup's file name.
     Expected<std::string> RestoreBackupFile(const std::string& folder, const std::string& name);
 
-    DiagnosticsData GetDiagnostics(const std::string& lang);
+    DiagnosticsData GetDiagnostics();
     Expected<OptimizeResult> OptimizeDatabase(const std::string& folder);
     Expected<ClearLocksResult> ClearLocks(const std::string& folder);
     Expected<RebuildResult> RebuildDatabase(const std::string& folder);

@@ -11,7 +11,6 @@
 
 #include "internal/core/log.h"
 #include "internal/db/init.h"
-#include "internal/i18n/format.h"
 #include "internal/repository/backup_files.h"
 #include "internal/repository/backup_repository.h"
 
@@ -109,8 +108,7 @@ std::string BackupRepository::ResolveFolder(const std::string& folder) {
     return folder.empty() ? GetBackupFolder() : folder;
 }
 
-Expected<std::vector<models::BackupFile>> BackupRepository::ListBackupsInFolder(const std::string& folder,
-                                                                                 const std::string& lang) {
+Expected<std::vector<models::BackupFile>> BackupRepository::ListBackupsInFolder(const std::string& folder) {
     const std::string dir = ResolveFolder(folder);
     std::vector<models::BackupFile> out;
     if (!files::IsDirectory(dir)) {
@@ -131,7 +129,7 @@ Expected<std::vector<models::BackupFile>> BackupRepository::ListBackupsInFolder(
         f.Caminho = path;
         f.Tamanho = static_cast<int64_t>(st.st_size);
         f.DataMod = mod.rfc3339;
-        f.DataFmt = i18n::FormatDate(lang, mod.local, true);
+        f.DataLocal = mod.local;
         f.IsAutoSafety = IsSafetyBackupName(name);
         found.emplace_back(st.st_mtim, std::move(f));
     }

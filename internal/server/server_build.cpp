@@ -7,8 +7,8 @@
 #include "internal/repository/limpeza_repository.h"
 #include "internal/repository/programacao_repository.h"
 #include "internal/repository/usuarios_repository.h"
-#include "internal/server/server.h"
-#include "internal/server/templates_loader.h"
+#include "internal/server/http/server.h"
+#include "internal/server/render/templates_loader.h"
 
 namespace orlix::server {
 

@@ -3,11 +3,11 @@
 
 #include <fstream>
 
-#include "internal/server/import_csv.h"
-#include "internal/server/import_extract.h"
+#include "internal/import/import_csv.h"
+#include "internal/import/import_extract.h"
 #include "tests/support/temp_dir.h"
 
-namespace orlix::server {
+namespace orlix::importer {
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
@@ -132,4 +132,4 @@ TEST(ReadCsvFile, TheLegacyFluxoExport) {
 }
 
 }  // namespace
-}  // namespace orlix::server
+}  // namespace orlix::importer

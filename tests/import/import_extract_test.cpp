@@ -4,12 +4,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "internal/server/import_extract.h"
+#include "internal/import/import_extract.h"
 #include "tests/import/legacy_fixtures.h"
 #include "tests/support/temp_dir.h"
 
-namespace orlix::server {
+namespace orlix::importer {
 namespace {
+using namespace orlix::testing;  // the legacy fixtures
 
 TEST(ExtractTableData, ChoosesTheReaderByTheLastElementsExtension) {
     testing::TempDir dir;
@@ -110,4 +111,4 @@ TEST(ExtractMdb, Failures) {
 }
 
 }  // namespace
-}  // namespace orlix::server
+}  // namespace orlix::importer

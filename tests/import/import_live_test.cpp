@@ -22,6 +22,7 @@
 
 namespace orlix::server {
 namespace {
+using namespace orlix::testing;  // the legacy fixtures
 namespace fs = std::filesystem;
 
 std::string ReadFile(const std::string& path) {

@@ -19,12 +19,13 @@
 #include "internal/i18n/i18n.h"
 #include "internal/repository/contas_repository.h"
 #include "internal/repository/fluxo_repository.h"
-#include "internal/server/import_page.h"
+#include "internal/server/import/import_page.h"
 #include "tests/import/legacy_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace orlix::server {
 namespace {
+using namespace orlix::testing;  // the legacy fixtures
 namespace fs = std::filesystem;
 
 std::string ReadFile(const std::string& path) {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "internal/server/import_powershell.h"
+#include "internal/import/import_powershell.h"
 
-namespace orlix::server {
+namespace orlix::importer {
 namespace {
 
 // Reads the single-quoted PowerShell literal assigned on the line
@@ -145,4 +145,4 @@ TEST(ParseAccessExport, ReadsTheConverterOutput) {
 }
 
 }  // namespace
-}  // namespace orlix::server
+}  // namespace orlix::importer

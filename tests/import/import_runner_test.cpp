@@ -7,12 +7,13 @@
 #include "internal/db/holder.h"
 #include "internal/db/init.h"
 #include "internal/repository/fluxo_repository.h"
-#include "internal/server/import_runner.h"
+#include "internal/import/import_runner.h"
 #include "tests/import/legacy_fixtures.h"
 #include "tests/support/temp_dir.h"
 
-namespace orlix::server {
+namespace orlix::importer {
 namespace {
+using namespace orlix::testing;  // the legacy fixtures
 
 const std::vector<std::string> kAllTables = {"contas", "planodecontas", "fluxo"};
 
@@ -166,4 +167,4 @@ TEST(ProgressLine, PrintsAtMostOncePerSecondWithTheRate) {
 }
 
 }  // namespace
-}  // namespace orlix::server
+}  // namespace orlix::importer

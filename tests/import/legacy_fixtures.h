@@ -7,7 +7,7 @@
 
 #include "tests/support/temp_dir.h"
 
-namespace orlix::server {
+namespace orlix::testing {
 
 inline constexpr const char* kLegacyMdb = ORLIX_LEGACY_FIXTURES "/dravik.mdb";
 inline constexpr const char* kLegacyAccdb = ORLIX_LEGACY_FIXTURES "/dravik.accdb";
@@ -31,4 +31,4 @@ inline std::string PatchedWithoutPlanoDeContas(const testing::TempDir& dir) {
     return path;
 }
 
-}  // namespace orlix::server
+}  // namespace orlix::testing

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "internal/repository/fluxo_repository.h"
-#include "internal/server/export_csv.h"
-#include "internal/server/import_source.h"
+#include "internal/server/ledger/export_csv.h"
+#include "internal/import/import_source.h"
 #include "tests/ledger/server_fixture.h"
 
 namespace orlix::ledgertest {
@@ -167,7 +167,7 @@ TEST_F(Export, EveryFormReadsBackThroughTheImport) {
         ASSERT_TRUE(d.finished);
         const std::string path = dir_.path().string() + "/export-" + lang + ".csv";
         std::ofstream(path, std::ios::binary) << d.body;
-        auto table = server::OpenLegacyTable(path, "fluxo");
+        auto table = importer::OpenLegacyTable(path, "fluxo");
         ASSERT_TRUE(table) << table.error().message;
         Exec("DELETE FROM fluxo");
         auto written = server_->FluxoRepo->ImportTableStream("fluxo", table->header, table->records(), true);

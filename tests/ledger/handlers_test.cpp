@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "internal/server/contas_handlers.h"
-#include "internal/server/fluxo_handlers.h"
+#include "internal/server/ledger/contas_handlers.h"
+#include "internal/server/ledger/fluxo_handlers.h"
 #include "tests/ledger/server_fixture.h"
 
 namespace orlix::ledgertest {

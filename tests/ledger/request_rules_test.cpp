@@ -1,9 +1,9 @@
 // Reading the ledger filter from the address and choosing the return address.
 #include <gtest/gtest.h>
 
-#include "internal/server/ledger_filters.h"
-#include "internal/server/ledger_form.h"
-#include "internal/server/ledger_redirect.h"
+#include "internal/server/ledger/ledger_filters.h"
+#include "internal/server/ledger/ledger_form.h"
+#include "internal/server/ledger/ledger_redirect.h"
 #include "tests/ledger/server_fixture.h"
 
 namespace orlix::ledgertest {

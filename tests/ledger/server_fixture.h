@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "internal/db/init.h"
-#include "internal/server/request.h"
-#include "internal/server/server.h"
+#include "internal/server/http/request.h"
+#include "internal/server/http/server.h"
 #include "tests/ledger/ledger_fixture.h"
 
 namespace orlix::ledgertest {

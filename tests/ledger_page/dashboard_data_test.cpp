@@ -2,7 +2,7 @@
 // daily evolution, with deleted entries and reserved boxes left out.
 #include <ctime>
 
-#include "internal/server/page_value.h"
+#include "internal/server/render/page_value.h"
 #include "page_fixture.h"
 
 namespace orlix::pagetest {

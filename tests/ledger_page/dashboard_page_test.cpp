@@ -1,7 +1,7 @@
 // handleDashboard: which parameters it reads, the selection captions, the
 // language links that keep the query, and the rendered page.
 #include "internal/i18n/i18n.h"
-#include "internal/server/dashboard_page.h"
+#include "internal/server/ledger/dashboard_page.h"
 #include "page_fixture.h"
 
 namespace orlix::pagetest {

@@ -2,7 +2,7 @@
 // running balance, the pickers per profile, the window flags, the outcome
 // messages, and the 500 answer when the ledger cannot be read.
 #include "internal/i18n/i18n.h"
-#include "internal/server/ledger_index.h"
+#include "internal/server/ledger/ledger_index.h"
 #include "page_fixture.h"
 #include "tests/support/pinned_clock.h"
 

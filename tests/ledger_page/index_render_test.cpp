@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "internal/i18n/i18n.h"
-#include "internal/server/ledger_grid_part.h"
-#include "internal/server/ledger_index.h"
+#include "internal/server/ledger/ledger_grid_part.h"
+#include "internal/server/ledger/ledger_index.h"
 #include "page_fixture.h"
 
 namespace orlix::pagetest {

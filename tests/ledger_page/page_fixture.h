@@ -13,8 +13,8 @@
 
 #include "internal/db/schema.h"
 #include "internal/repository/fluxo_repository.h"
-#include "internal/server/request.h"
-#include "internal/server/server.h"
+#include "internal/server/http/request.h"
+#include "internal/server/http/server.h"
 #include "internal/web/engine/value.h"
 #include "tests/support/temp_dir.h"
 

@@ -66,7 +66,7 @@ TEST(BackupFolder, SetTrimsAndBlankStoresTheDefault) {
     EXPECT_EQ(live.Int("SELECT COUNT(*) FROM configuracoes WHERE chave = 'backup_pasta_destino'"), 1);
 }
 
-TEST(BackupList, OnlySqliteFilesNewestFirstWithLocalisedDates) {
+TEST(BackupList, OnlySqliteFilesNewestFirstWithLocalTimes) {
     LiveDb live;
     const std::string f = live.dir.File("lista");
     fs::create_directories(f + "/d.sqlite");
@@ -74,32 +74,28 @@ TEST(BackupList, OnlySqliteFilesNewestFirstWithLocalisedDates) {
     SetLocalMTime(f + "/a.sqlite", 2026, 3, 9, 14, 5, 7);
     SetLocalMTime(f + "/B.SQLITE", 2026, 3, 10, 8, 0, 0);
 
-    auto pt = live.repo->ListBackupsInFolder(f, "pt");
+    auto pt = live.repo->ListBackupsInFolder(f);
     ASSERT_TRUE(pt) << pt.error().message;
     ASSERT_EQ(pt->size(), 2u);
     EXPECT_EQ((*pt)[0].Nome, "B.SQLITE");
     EXPECT_EQ((*pt)[1].Nome, "a.sqlite");
     EXPECT_EQ((*pt)[1].Caminho, f + "/a.sqlite");
     EXPECT_EQ((*pt)[1].Tamanho, 3);
-    EXPECT_EQ((*pt)[1].DataFmt, "09/03/2026 14:05");
+    EXPECT_EQ((*pt)[1].DataLocal, "2026-03-09 14:05:07");
     EXPECT_EQ((*pt)[1].DataMod.substr(0, 19), "2026-03-09T14:05:07");
     EXPECT_FALSE((*pt)[1].IsAtual);
-
-    auto en = live.repo->ListBackupsInFolder(f, "en");
-    ASSERT_TRUE(en);
-    EXPECT_EQ((*en)[1].DataFmt, "03/09/2026 14:05");
 }
 
 TEST(BackupList, MissingFolderIsEmptyAndEmptyArgumentMeansConfigured) {
     LiveDb live;
-    auto none = live.repo->ListBackupsInFolder(live.dir.File("nao/existe"), "pt");
+    auto none = live.repo->ListBackupsInFolder(live.dir.File("nao/existe"));
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
 
     ASSERT_TRUE(live.repo->SetBackupFolder(live.dir.File("conf")));
     fs::create_directories(live.dir.File("conf"));
     WriteFile(live.dir.File("conf/z.sqlite"));
-    auto configured = live.repo->ListBackupsInFolder("", "pt");
+    auto configured = live.repo->ListBackupsInFolder("");
     ASSERT_TRUE(configured);
     ASSERT_EQ(configured->size(), 1u);
     EXPECT_EQ((*configured)[0].Nome, "z.sqlite");

@@ -22,7 +22,7 @@ void WriteFile(const std::string& path, const std::string& content = "x") {
 }
 
 bool Listed(LiveDb& live, const std::string& folder, const std::string& name) {
-    auto list = live.repo->ListBackupsInFolder(folder, "pt");
+    auto list = live.repo->ListBackupsInFolder(folder);
     EXPECT_TRUE(list) << list.error().message;
     if (!list) return false;
     for (const auto& f : *list)

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "internal/i18n/format.h"
 #include "internal/repository/backup_files.h"
 #include "maint_fixture.h"
 
@@ -19,7 +20,7 @@ TEST(Diagnostics, SizeTexts) {
                  {5 * 1048576 + 524288, "5.50 MB"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(repository::files::SizeText(c.bytes), c.text);
+        EXPECT_EQ(i18n::FormatByteSize(c.bytes), c.text);
     }
 }
 
@@ -33,19 +34,18 @@ TEST(Diagnostics, FileFiguresOfAnUnreadableDatabase) {
         std::ofstream(path, std::ios::binary) << std::string(static_cast<size_t>(size), 'z');
         db::Holder holder(db::Database::Create(path));
         repository::BackupRepository repo(holder, path, dir.path().string());
-        auto d = repo.GetDiagnostics("pt");
-        EXPECT_EQ(d.SizeFormatted, repository::files::SizeText(size));
-        EXPECT_EQ(d.TamanhoDbAtual, d.SizeFormatted);
+        auto d = repo.GetDiagnostics();
+        EXPECT_EQ(d.Tamanho, size);
         EXPECT_EQ(d.Integrity, "failed");
         EXPECT_FALSE(d.IsHealthy);
-        EXPECT_NE(d.DbLastModified, "-");
+        EXPECT_FALSE(d.ModificadoLocal.empty());
     }
 }
 
 TEST(Diagnostics, HealthyDatabaseWithLogAndCountsWithoutSubAccounts) {
     LiveDb live;
     live.Exec("INSERT INTO planosubcontas (cd_subconta, ds_subconta) VALUES (1, 'sub')");
-    auto d = live.repo->GetDiagnostics("pt");
+    auto d = live.repo->GetDiagnostics();
     EXPECT_EQ(d.Integrity, "ok");
     EXPECT_EQ(d.Quick, "ok");
     EXPECT_EQ(d.FkErrorsCount, 0);
@@ -57,7 +57,7 @@ TEST(Diagnostics, HealthyDatabaseWithLogAndCountsWithoutSubAccounts) {
     ASSERT_FALSE(d.LockFiles.empty());
     EXPECT_TRUE(d.LockFiles[0].starts_with("orlix.sqlite-wal (")) << d.LockFiles[0];
     EXPECT_TRUE(d.LockFiles[0].ends_with(" B)"));
-    EXPECT_EQ(d.DbLastModified.size(), std::string("09/03/2026 14:05").size());
+    EXPECT_EQ(d.ModificadoLocal.size(), std::string("2026-03-09 14:05:07").size());
 }
 
 TEST(Diagnostics, MissingFile) {
@@ -67,9 +67,9 @@ TEST(Diagnostics, MissingFile) {
     db->Close();
     db::Holder holder(db);
     repository::BackupRepository repo(holder, path, dir.path().string());
-    auto d = repo.GetDiagnostics("en");
-    EXPECT_EQ(d.SizeFormatted, "0 B");
-    EXPECT_EQ(d.DbLastModified, "-");
+    auto d = repo.GetDiagnostics();
+    EXPECT_EQ(d.Tamanho, -1);
+    EXPECT_EQ(d.ModificadoLocal, "");
     EXPECT_EQ(d.Integrity, "failed");
     EXPECT_FALSE(d.IsWritable);
 }

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "internal/server/relatorio_run.h"
+#include "internal/server/programmes/relatorio_run.h"
 #include "server_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/repository/programacao_repository.h"
-#include "internal/server/relatorio_download.h"
+#include "internal/server/programmes/relatorio_download.h"
 #include "internal/workbook/workbook.h"
 #include "server_fixture.h"
 

@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "internal/i18n/i18n.h"
-#include "internal/server/relatorio_run.h"
+#include "internal/server/programmes/relatorio_run.h"
 #include "internal/workbook/zip_io.h"
 #include "prog_fixture.h"
-#include "process_starter.h"
+#include "internal/desktop/process_starter.h"
 
 namespace orlix::progtest {
 namespace {
@@ -229,7 +229,7 @@ TEST_F(Runner, RestrictionLeavesOutReservedBoxes) {
 
 TEST_F(Runner, OpeningTheSavedFileOnTheDesktop) {
     std::vector<std::vector<std::string>> started;
-    auto previous = shell::SetProcessStarter([&](const std::string& program, const std::vector<std::string>& args) {
+    auto previous = desktop::SetProcessStarter([&](const std::string& program, const std::vector<std::string>& args) {
         std::vector<std::string> call{program};
         call.insert(call.end(), args.begin(), args.end());
         started.push_back(call);
@@ -238,7 +238,7 @@ TEST_F(Runner, OpeningTheSavedFileOnTheDesktop) {
     auto p = Pedido("programacao.xlsx", {Cells(1, "", "", "", "E7")});
     p.abrirExcel = true;
     auto r = Run(p);
-    shell::SetProcessStarter(previous);
+    desktop::SetProcessStarter(previous);
     EXPECT_EQ(r.ResultadoConsulta, "OK: 1 itens calculados. Planilha aberta no Excel/Editor padrão.");
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].back(), r.CaminhoSalvo);

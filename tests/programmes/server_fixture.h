@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "internal/db/init.h"
-#include "internal/server/relatorio_handlers.h"
-#include "internal/server/server.h"
-#include "process_starter.h"
+#include "internal/server/programmes/relatorio_handlers.h"
+#include "internal/server/http/server.h"
+#include "internal/desktop/process_starter.h"
 #include "tests/support/temp_dir.h"
 
 namespace orlix::progtest {
@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(db) << db.error().message;
         srv_ = server::NewServer(*db, dataDir_, dbPath);
         // No test starts a desktop program: starts are recorded instead.
-        previousStarter_ = shell::SetProcessStarter([this](const std::string& program,
+        previousStarter_ = desktop::SetProcessStarter([this](const std::string& program,
                                                            const std::vector<std::string>& args) {
             std::vector<std::string> call{program};
             call.insert(call.end(), args.begin(), args.end());
@@ -46,7 +46,7 @@ protected:
             return startSucceeds_;
         });
     }
-    void TearDown() override { shell::SetProcessStarter(previousStarter_); }
+    void TearDown() override { desktop::SetProcessStarter(previousStarter_); }
 
     Answer Call(void (*handler)(server::Server&, server::Request&, server::Response&), const std::string& method,
                 const std::string& path, const Fields& query, const Fields& form = {},
@@ -87,7 +87,7 @@ protected:
     std::unique_ptr<server::Server> srv_;
     std::vector<std::vector<std::string>> started_;
     bool startSucceeds_ = true;
-    shell::ProcessStarter previousStarter_;
+    desktop::ProcessStarter previousStarter_;
 };
 
 }  // namespace orlix::progtest

@@ -3,7 +3,7 @@
 // handler reads language, kind and filter from a request.
 #include <gtest/gtest.h>
 
-#include "internal/server/report_handlers.h"
+#include "internal/server/reports/report_handlers.h"
 #include "tests/reports/html_rows.h"
 #include "tests/reports/report_fixture.h"
 

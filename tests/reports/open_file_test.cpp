@@ -1,14 +1,14 @@
 // Opening a produced file: the exact program and arguments handed to the
 // process starter, with a recorder in place so no desktop program starts.
-#include "internal/server/open_file.h"
+#include "internal/desktop/open_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "process_starter.h"
+#include "internal/desktop/process_starter.h"
 
-namespace orlix::server {
+namespace orlix::desktop {
 namespace {
 
 struct Recorded {
@@ -20,17 +20,17 @@ struct Recorded {
 class OpenFileTest : public ::testing::Test {
 protected:
     void Install(bool startSucceeds) {
-        previous_ = shell::SetProcessStarter([this, startSucceeds](const std::string& p, const std::vector<std::string>& a) {
+        previous_ = SetProcessStarter([this, startSucceeds](const std::string& p, const std::vector<std::string>& a) {
             seen_.program = p;
             seen_.args = a;
             ++seen_.calls;
             return startSucceeds;
         });
     }
-    void TearDown() override { shell::SetProcessStarter(previous_); }
+    void TearDown() override { SetProcessStarter(previous_); }
 
     Recorded seen_;
-    shell::ProcessStarter previous_;
+    ProcessStarter previous_;
 };
 
 TEST_F(OpenFileTest, RelativePathIsMadeAbsoluteAndPassedAsOneArgument) {
@@ -62,4 +62,4 @@ TEST(OpenCommandFor, WindowsUsesStartWithAnEmptyTitle) {
 }
 
 }  // namespace
-}  // namespace orlix::server
+}  // namespace orlix::desktop

@@ -13,9 +13,9 @@
 
 #include "internal/db/init.h"
 #include "internal/i18n/i18n.h"
-#include "internal/server/report_handlers.h"
-#include "internal/server/server.h"
-#include "process_starter.h"
+#include "internal/server/reports/report_handlers.h"
+#include "internal/server/http/server.h"
+#include "internal/desktop/process_starter.h"
 #include "tests/support/temp_dir.h"
 
 namespace orlix::reporttest {
@@ -110,7 +110,7 @@ protected:
         srv_ = server::NewServer(db_, dataDir_, dbPath);
         for (const char* table : {"fluxo", "contas", "planodecontas"})
             ASSERT_TRUE(db_->Exec(std::string("DELETE FROM ") + table));
-        previousStarter_ = shell::SetProcessStarter([this](const std::string& program,
+        previousStarter_ = desktop::SetProcessStarter([this](const std::string& program,
                                                            const std::vector<std::string>& args) {
             std::vector<std::string> call{program};
             call.insert(call.end(), args.begin(), args.end());
@@ -118,7 +118,7 @@ protected:
             return true;
         });
     }
-    void TearDown() override { shell::SetProcessStarter(previousStarter_); }
+    void TearDown() override { desktop::SetProcessStarter(previousStarter_); }
 
     void Conta(int code, const std::string& name, bool admin = false) {
         ASSERT_TRUE(db_->Exec("INSERT INTO contas (codigocontas, descricao, administrador) VALUES (?, ?, ?)",
@@ -197,7 +197,7 @@ protected:
     std::shared_ptr<db::Database> db_;
     std::unique_ptr<server::Server> srv_;
     std::vector<std::vector<std::string>> started_;
-    shell::ProcessStarter previousStarter_;
+    desktop::ProcessStarter previousStarter_;
 };
 
 }  // namespace orlix::reporttest

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "internal/server/request.h"
-#include "internal/server/request_body.h"
+#include "internal/server/http/request.h"
+#include "internal/server/http/request_body.h"
 
 namespace orlix::testing {
 

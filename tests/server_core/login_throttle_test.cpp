@@ -1,4 +1,4 @@
-#include "internal/server/login_throttle.h"
+#include "internal/server/sessions/login_throttle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "internal/server/page_funcs.h"
+#include "internal/server/render/page_funcs.h"
 
 #include <gtest/gtest.h>
 
 #include "internal/i18n/i18n.h"
 #include "internal/models/records.h"
-#include "internal/server/page_value.h"
+#include "internal/server/render/page_value.h"
 
 namespace orlix::server {
 namespace {

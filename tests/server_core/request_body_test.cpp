@@ -1,4 +1,4 @@
-#include "internal/server/request_body.h"
+#include "internal/server/http/request_body.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "internal/db/init.h"
-#include "internal/server/http_server.h"
+#include "internal/server/http/http_server.h"
 #include "tests/server_core/live_orlix.h"
 
 namespace orlix::testing {

@@ -1,4 +1,4 @@
-#include "internal/server/router.h"
+#include "internal/server/http/router.h"
 
 #include <gtest/gtest.h>
 

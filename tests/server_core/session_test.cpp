@@ -1,9 +1,9 @@
-#include "internal/server/session.h"
+#include "internal/server/sessions/session.h"
 
 #include <gtest/gtest.h>
 
-#include "internal/server/session_base64.h"
-#include "internal/server/session_cookie.h"
+#include "internal/server/sessions/session_base64.h"
+#include "internal/server/sessions/session_cookie.h"
 #include "tests/server_core/fake_request.h"
 
 namespace orlix::server {

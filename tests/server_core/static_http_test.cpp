@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "internal/server/static_files_http.h"
-#include "internal/server/static_files_listing.h"
+#include "internal/server/static/static_files_http.h"
+#include "internal/server/static/static_files_listing.h"
 
 namespace orlix::server {
 namespace {

@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "internal/i18n/i18n.h"
-#include "internal/server/page_value.h"
-#include "internal/server/render.h"
-#include "internal/server/server.h"
-#include "internal/server/templates_loader.h"
+#include "internal/server/render/page_value.h"
+#include "internal/server/render/render.h"
+#include "internal/server/http/server.h"
+#include "internal/server/render/templates_loader.h"
 #include "tests/support/temp_dir.h"
 
 namespace orlix::server {

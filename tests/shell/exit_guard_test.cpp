@@ -1,6 +1,6 @@
 // Who may end the process: loopback peers only, and from a browser only
 // this server's own pages.
-#include "internal/server/exit_guard.h"
+#include "internal/server/sessions/exit_guard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The import switch: marker files in the working directory.
-#include "internal/server/import_switch.h"
+#include "internal/import/import_switch.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 #include "tests/support/temp_dir.h"
 
-namespace orlix::server {
+namespace orlix::importer {
 namespace {
 namespace fs = std::filesystem;
 
@@ -67,4 +67,4 @@ TEST_F(ImportSwitch, CaseMattersAndFoldersCount) {
 }
 
 }  // namespace
-}  // namespace orlix::server
+}  // namespace orlix::importer

@@ -1,6 +1,6 @@
 // The real process start: argument vectors kept whole, no waiting, no
 // zombie left behind, failure reported for a missing program.
-#include "process_starter.h"
+#include "internal/desktop/process_starter.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 
 #include "tests/support/temp_dir.h"
 
-namespace orlix::shell {
+namespace orlix::desktop {
 namespace {
 namespace fs = std::filesystem;
 
@@ -102,4 +102,4 @@ TEST(ProcessStarter, AReplacedStarterSeesTheCallsAndCanBeRestored) {
 }
 
 }  // namespace
-}  // namespace orlix::shell
+}  // namespace orlix::desktop

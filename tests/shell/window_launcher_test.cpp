@@ -9,12 +9,14 @@
 #include <fstream>
 #include <map>
 
-#include "process_starter.h"
+#include "internal/desktop/process_starter.h"
 #include "tests/support/temp_dir.h"
 
 namespace orlix::shell {
 namespace {
 namespace fs = std::filesystem;
+using desktop::ProcessStarter;
+using desktop::SetProcessStarter;
 using orlix::testing::TempDir;
 
 const std::string kAddress = "http://localhost:8080/login";

@@ -1,7 +1,7 @@
 // The users actions and the password change through a running orlix.
 #include <gtest/gtest.h>
 
-#include "internal/server/users_password_outcome.h"
+#include "internal/server/ledger/users_password_outcome.h"
 #include "tests/server_core/live_orlix.h"
 
 namespace orlix::testing {
