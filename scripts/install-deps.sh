@@ -14,6 +14,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev sqlite3 time wrk
   # fuzzing (clang 16 with libFuzzer)
   clang-16 libclang-rt-16-dev
+  # style check of each change (scripts/check-style.sh)
+  clang-format-16 clang-tidy-16
   # browser tests and independent workbook readers
   chromium python3-openpyxl libreoffice-calc-nogui
 )

@@ -21,7 +21,7 @@ bool IsAccessExtension(const std::string& ext) { return ext == ".mdb" || ext == 
 Expected<ExtractedTable> ExtractTableData(const std::string& path, const std::string& table) {
     std::string ext = FileExtension(path);
     if (IsCsvExtension(ext)) return readCSVFile(path);
-    if (IsAccessExtension(ext)) return extractMDB(path, table);
+    if (IsAccessExtension(ext)) return ExtractMDB(path, table);
     return Error("formato não suportado: " + ext);
 }
 

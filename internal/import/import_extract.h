@@ -28,6 +28,6 @@ Expected<ExtractedTable> ExtractTableData(const std::string& path, const std::st
 Expected<ExtractedTable> readCSVFile(const std::string& path);
 
 // One table of an Access file through the platform's route.
-Expected<ExtractedTable> extractMDB(const std::string& path, const std::string& table);
+Expected<ExtractedTable> ExtractMDB(const std::string& path, const std::string& table);
 
 }  // namespace orlix::importer

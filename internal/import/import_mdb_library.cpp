@@ -73,7 +73,7 @@ Expected<ExtractedTable> ReadTable(MdbHandle* mdb, const std::string& table) {
 
 }  // namespace
 
-Expected<ExtractedTable> extractMDB(const std::string& path, const std::string& table) {
+Expected<ExtractedTable> ExtractMDB(const std::string& path, const std::string& table) {
     auto checked = repository::ImportTableName(table);
     if (!checked) return Error("tabela '" + table + "' não permitida para importação");
     // One handle per table: reading a second table on the same handle gave

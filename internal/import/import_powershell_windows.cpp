@@ -133,7 +133,7 @@ Expected<ExtractedTable> extractMDBWindows(const std::string& path, const std::s
     return ParseAccessExport(std::move(*output), *repository::ImportTableName(table));
 }
 
-Expected<ExtractedTable> extractMDB(const std::string& path, const std::string& table) {
+Expected<ExtractedTable> ExtractMDB(const std::string& path, const std::string& table) {
     return extractMDBWindows(path, table);
 }
 

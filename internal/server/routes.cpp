@@ -22,24 +22,24 @@ void RegisterRoutes(Server& s, Router& router) {
     auto bind = [&s](void (*h)(Server&, Request&, Response&)) {
         return [&s, h](Request& req, Response& res) { h(s, req, res); };
     };
-    router.Handle("/api/ping", bind(handlePing));
-    router.Handle("/api/heartbeat", bind(handleHeartbeat));
-    router.Handle("/api/window-closed", bind(handleWindowClosed));
-    router.Handle("/api/exit", bind(handleApiExit));
+    router.Handle("/api/ping", bind(HandlePing));
+    router.Handle("/api/heartbeat", bind(HandleHeartbeat));
+    router.Handle("/api/window-closed", bind(HandleWindowClosed));
+    router.Handle("/api/exit", bind(HandleApiExit));
     router.Handle("/exit", bind(handleExit));
 
     // Files, login and users.
     router.Handle("/static/", Guarded(s, GuardKind::None, ServeStaticFiles("/static/")));
     router.Handle("/style/", Guarded(s, GuardKind::None, ServeStaticFiles("/style/")));
-    router.Handle("/backups/", Guarded(s, GuardKind::Admin, handleBackupsFiles));
-    router.Handle("/saida/", Guarded(s, GuardKind::Session, handleSaidaFiles));
-    router.Handle("/logo.png", Guarded(s, GuardKind::None, handleLogo));
-    router.Handle("/manifest.json", Guarded(s, GuardKind::None, handleManifest));
+    router.Handle("/backups/", Guarded(s, GuardKind::Admin, HandleBackupsFiles));
+    router.Handle("/saida/", Guarded(s, GuardKind::Session, HandleSaidaFiles));
+    router.Handle("/logo.png", Guarded(s, GuardKind::None, HandleLogo));
+    router.Handle("/manifest.json", Guarded(s, GuardKind::None, HandleManifest));
     router.Handle("/login", Guarded(s, GuardKind::None, handleLogin));
     router.Handle("/register", Guarded(s, GuardKind::None, handleRegister));  // admin check inside once one exists
     router.Handle("/logout", Guarded(s, GuardKind::None, handleLogout));
     router.Handle("/alterar_senha", Guarded(s, GuardKind::Session, handleAlterarSenha));
-    router.Handle("/encerrar_sessoes", Guarded(s, GuardKind::Session, PostOnly(handleEncerrarSessoes)));
+    router.Handle("/encerrar_sessoes", Guarded(s, GuardKind::Session, PostOnly(HandleEncerrarSessoes)));
     router.Handle("/usuarios", Guarded(s, GuardKind::Admin, handleUsuarios));
     router.Handle("/usuarios/salvar", Guarded(s, GuardKind::Admin, handleSalvarUsuario));
     router.Handle("/usuarios/excluir", Guarded(s, GuardKind::Admin, PostOnly(handleExcluirUsuario)));

@@ -56,14 +56,14 @@ TEST_P(AccessFixture, YieldsEveryTableWithTheStoredForms) {
                   {"fluxo", 60, 18, "CodigoContas"}};
     for (const auto& c : counts) {
         SCOPED_TRACE(c.table);
-        auto t = extractMDB(GetParam(), c.table);
+        auto t = ExtractMDB(GetParam(), c.table);
         ASSERT_TRUE(t) << t.error().message;
         EXPECT_EQ(t->records.size(), c.rows);
         ASSERT_EQ(t->header.size(), c.columns);
         EXPECT_EQ(t->header[0], c.firstColumn);
     }
 
-    auto fluxo = extractMDB(GetParam(), " Fluxo ");
+    auto fluxo = ExtractMDB(GetParam(), " Fluxo ");
     ASSERT_TRUE(fluxo) << fluxo.error().message;
     auto cell = [&](const std::string& code, const std::string& column) {
         size_t col = std::find(fluxo->header.begin(), fluxo->header.end(), column) - fluxo->header.begin();
@@ -81,7 +81,7 @@ TEST_P(AccessFixture, YieldsEveryTableWithTheStoredForms) {
     EXPECT_EQ(memo.size(), 2076u) << "the 2045-character memo must arrive whole";
     EXPECT_EQ(memo.find("Histórico da negociação"), 0u);
 
-    auto contas = extractMDB(GetParam(), "contas");
+    auto contas = ExtractMDB(GetParam(), "contas");
     ASSERT_TRUE(contas);
     EXPECT_EQ(contas->records[2], (std::vector<std::string>{"4", "Caixa Diretoria", "1"}));
 }
@@ -104,7 +104,7 @@ TEST(ExtractMdb, Failures) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path + " " + c.table);
-        auto r = extractMDB(c.path, c.table);
+        auto r = ExtractMDB(c.path, c.table);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message.rfind(c.error, 0), 0u) << r.error().message;
     }

@@ -50,7 +50,7 @@ void ScheduleExit(Server& s, std::chrono::milliseconds delay) {
     }).detach();
 }
 
-void handleApiExit(Server& s, Request& req, Response& res) {
+void HandleApiExit(Server& s, Request& req, Response& res) {
     if (!AdmitExitRequest(req, res)) return;
     res.status = 200;
     res.set_content(R"({"status":"shutting_down"})", "application/json");

@@ -14,7 +14,7 @@ namespace orlix::server {
 void ScheduleExit(Server& s, std::chrono::milliseconds delay);
 
 // Answers {"status":"shutting_down"} and exits 150 ms later.
-void handleApiExit(Server& s, Request& req, Response& res);
+void HandleApiExit(Server& s, Request& req, Response& res);
 
 // Clears the session cookie, answers the exit page and exits 300 ms later.
 void handleExit(Server& s, Request& req, Response& res);

@@ -34,7 +34,7 @@ constexpr const char* kOk = R"({"status":"ok"})";
 
 }  // namespace
 
-void handlePing(Server& s, Request&, Response& res) {
+void HandlePing(Server& s, Request&, Response& res) {
     bool hadClient;
     std::chrono::system_clock::time_point last;
     {
@@ -49,13 +49,13 @@ void handlePing(Server& s, Request&, Response& res) {
     res.set_content(body + "\n", "application/json");
 }
 
-void handleHeartbeat(Server& s, Request&, Response& res) {
+void HandleHeartbeat(Server& s, Request&, Response& res) {
     s.RecordHeartbeat();
     res.status = 200;
     res.set_content(kOk, "application/json");
 }
 
-void handleWindowClosed(Server&, Request&, Response& res) {
+void HandleWindowClosed(Server&, Request&, Response& res) {
     res.status = 200;
     res.set_content(kOk, "application/json");
 }

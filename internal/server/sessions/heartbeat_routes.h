@@ -4,9 +4,9 @@
 
 namespace orlix::server {
 // The instance probe: identity, heartbeat state, pid and uptime.
-void handlePing(Server& s, Request& req, Response& res);
+void HandlePing(Server& s, Request& req, Response& res);
 // Every open page posts this every 15 seconds; it is only recorded.
-void handleHeartbeat(Server& s, Request& req, Response& res);
+void HandleHeartbeat(Server& s, Request& req, Response& res);
 // Closing the window does not end the process: only acknowledged.
-void handleWindowClosed(Server& s, Request& req, Response& res);
+void HandleWindowClosed(Server& s, Request& req, Response& res);
 }  // namespace orlix::server

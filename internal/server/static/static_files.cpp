@@ -46,7 +46,7 @@ HandlerFn ServeStaticFiles(std::string prefix) {
     };
 }
 
-void handleBackupsFiles(Server& s, Request& req, Response& res) {
+void HandleBackupsFiles(Server& s, Request& req, Response& res) {
     if (!ReadOnlyMethod(req, res)) return;
     ServeFolder(req, res, (fs::path(s.DataDir) / "backups").string(), Below(req, "/backups/"));
 }
@@ -61,7 +61,7 @@ std::string OutputUrl(const std::string& fileName, bool admin) {
     return std::string("/saida/") + (admin ? "" : std::string(kSharedOutputFolder) + "/") + fileName;
 }
 
-void handleSaidaFiles(Server& s, Request& req, Response& res) {
+void HandleSaidaFiles(Server& s, Request& req, Response& res) {
     if (!ReadOnlyMethod(req, res)) return;
     fs::path folder = fs::path(s.DataDir) / "saida";
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return NotFound(res);
@@ -82,8 +82,8 @@ void handleSaidaFiles(Server& s, Request& req, Response& res) {
     ServeFolder(req, res, folder.string(), rel.substr(first.size()));
 }
 
-void handleLogo(Server&, Request& req, Response& res) { ServeOverridable(req, res, "logo.png"); }
+void HandleLogo(Server&, Request& req, Response& res) { ServeOverridable(req, res, "logo.png"); }
 
-void handleManifest(Server&, Request& req, Response& res) { ServeOverridable(req, res, "manifest.json"); }
+void HandleManifest(Server&, Request& req, Response& res) { ServeOverridable(req, res, "manifest.json"); }
 
 }  // namespace orlix::server

@@ -13,10 +13,10 @@ namespace orlix::server {
 // The built-in static folder below the route prefix ("/static/", "/style/");
 // the folder "style" of the working directory when nothing is built in.
 HandlerFn ServeStaticFiles(std::string prefix);
-void handleBackupsFiles(Server& s, Request& req, Response& res);  // /backups/
-void handleSaidaFiles(Server& s, Request& req, Response& res);    // /saida/
-void handleLogo(Server& s, Request& req, Response& res);          // /logo.png
-void handleManifest(Server& s, Request& req, Response& res);      // /manifest.json
+void HandleBackupsFiles(Server& s, Request& req, Response& res);  // /backups/
+void HandleSaidaFiles(Server& s, Request& req, Response& res);    // /saida/
+void HandleLogo(Server& s, Request& req, Response& res);          // /logo.png
+void HandleManifest(Server& s, Request& req, Response& res);      // /manifest.json
 
 // Building blocks, also for other file routes.
 // A file or folder of the embedded directory at rel ("" is its root).

@@ -106,7 +106,7 @@ void handleAlterarSenha(Server& s, Request& req, Response& res) {
                       std::string(PasswordOutcomeCode(outcome)));
 }
 
-void handleEncerrarSessoes(Server& s, Request& req, Response& res) {
+void HandleEncerrarSessoes(Server& s, Request& req, Response& res) {
     // Without the raise nothing would be ended: stay in and say so.
     if (!s.UsuariosRepo->EndAllSessions(req.user.ID))
         return Redirect(res, "/?" + std::string(kPasswordModalParam) + "=1&" + std::string(kPasswordOutcomeParam) +

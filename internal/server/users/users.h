@@ -11,6 +11,6 @@ void handleSalvarUsuario(Server& s, Request& req, Response& res);   // /usuarios
 void handleExcluirUsuario(Server& s, Request& req, Response& res);  // /usuarios/excluir (admin)
 void handleAlterarSenha(Server& s, Request& req, Response& res);    // /alterar_senha (session)
 // Ends the user's sessions in every browser, this one included.
-void handleEncerrarSessoes(Server& s, Request& req, Response& res);  // /encerrar_sessoes (session, POST)
+void HandleEncerrarSessoes(Server& s, Request& req, Response& res);  // /encerrar_sessoes (session, POST)
 
 }  // namespace orlix::server
