@@ -1,0 +1,105 @@
+(function () {
+  'use strict';
+  // The figures and texts the server rendered with the page (#page-data).
+  var PAGE = JSON.parse(document.getElementById('page-data').textContent);
+  var LANG = PAGE.lang;
+  var despesas = PAGE.despesas;
+  var receitas = PAGE.receitas;
+  var evolucao = PAGE.evolucao;
+  var PERIOD = PAGE.period;
+  var LABEL_IN = PAGE.labelIn;
+  var LABEL_OUT = PAGE.labelOut;
+
+  // Money written as the cards write it (formatMoeda), so the axis and the
+  // tooltips never show another currency or another number format.
+  // The currency sign is the one the server writes before a zero.
+  var ZERO = PAGE.zero;
+  var SIGN = ZERO.slice(0, ZERO.indexOf('0'));
+  function fmt(v) {
+    var n = Number(v) || 0;
+    var fixed = Math.abs(n).toFixed(2);
+    if (LANG === 'en') return (n < 0 ? '-' : '') + SIGN + fixed;
+    var parts = fixed.split('.');
+    var grouped = parts[0].replace(/\B(?=(\d{3})+(?!\d))/g, '.');
+    return SIGN + (n < 0 ? '-' : '') + grouped + ',' + parts[1];
+  }
+  // "2027-01-10" as 01/10 in English, 10/01 otherwise.
+  function dayLabel(iso) {
+    var m = String(iso).slice(5, 7), d = String(iso).slice(8, 10);
+    return LANG === 'en' ? m + '/' + d : d + '/' + m;
+  }
+
+  // Leaving: the main page's viewer closes this frame; standing alone, go back to the ledger.
+  function leave(e) {
+    if (e) e.preventDefault();
+    try {
+      if (window.parent && window.parent !== window && typeof window.parent.fecharDashboardModal === 'function') {
+        window.parent.fecharDashboardModal();
+        return;
+      }
+    } catch (ignored) { /* a parent of another origin: go back instead */ }
+    window.location.href = '/';
+  }
+  document.querySelectorAll('.js-leave').forEach(function (el) { el.addEventListener('click', leave); });
+  document.addEventListener('keydown', function (e) { if (e.key === 'Escape') leave(e); });
+
+  if (typeof Chart === 'undefined') return;
+  Chart.defaults.font.family = getComputedStyle(document.body).fontFamily;
+  Chart.defaults.font.size = 11;
+
+  // A time axis: every day of the period has its place, a day without
+  // entries shows zero instead of being skipped.
+  function everyDay(from, to, byDay) {
+    var days = [];
+    var d = new Date(Date.UTC(+from.slice(0, 4), +from.slice(5, 7) - 1, +from.slice(8, 10)));
+    var end = new Date(Date.UTC(+to.slice(0, 4), +to.slice(5, 7) - 1, +to.slice(8, 10)));
+    for (var n = 0; d <= end && n < 3700; n++, d.setUTCDate(d.getUTCDate() + 1)) {
+      var iso = d.toISOString().slice(0, 10);
+      days.push(byDay[iso] || { data: iso, entradas: 0, saidas: 0 });
+    }
+    return days;
+  }
+  var byDay = {};
+  evolucao.forEach(function (d) { byDay[String(d.data).slice(0, 10)] = d; });
+  var validPeriod = /^\d{4}-\d{2}-\d{2}/.test(PERIOD[0]) && /^\d{4}-\d{2}-\d{2}/.test(PERIOD[1]);
+  var days = evolucao.length && validPeriod ? everyDay(PERIOD[0], PERIOD[1], byDay) : evolucao;
+  if (days.length) new Chart(document.getElementById('chart-evolucao'), {
+    type: 'line',
+    data: {
+      labels: days.map(function (d) { return dayLabel(d.data); }),
+      datasets: [
+        { label: LABEL_IN, data: days.map(function (d) { return d.entradas; }), borderColor: '#10b981',
+          backgroundColor: 'rgba(16, 185, 129, 0.1)', borderWidth: 2, tension: 0.3, fill: true },
+        { label: LABEL_OUT, data: days.map(function (d) { return d.saidas; }), borderColor: '#ef4444',
+          backgroundColor: 'rgba(239, 68, 68, 0.1)', borderWidth: 2, tension: 0.3, fill: true }
+      ]
+    },
+    options: {
+      responsive: true, maintainAspectRatio: false,
+      interaction: { mode: 'index', intersect: false },
+      scales: { y: { beginAtZero: true, ticks: { callback: function (v) { return fmt(v); } } } },
+      plugins: { tooltip: { callbacks: { label: function (c) { return ' ' + c.dataset.label + ': ' + fmt(c.parsed.y); } } } }
+    }
+  });
+
+  function pie(id, type, rows, colors) {
+    new Chart(document.getElementById(id), {
+      type: type,
+      data: {
+        labels: rows.map(function (r) { return r.plano; }),
+        datasets: [{ data: rows.map(function (r) { return r.total; }), backgroundColor: colors.slice(0, rows.length), borderWidth: 1 }]
+      },
+      options: {
+        responsive: true, maintainAspectRatio: false,
+        plugins: {
+          legend: { position: 'right' },
+          tooltip: { callbacks: { label: function (c) { return ' ' + c.label + ': ' + fmt(c.parsed); } } }
+        }
+      }
+    });
+  }
+  pie('chart-despesas', 'doughnut', despesas,
+      ['#ef4444', '#f97316', '#f59e0b', '#eab308', '#84cc16', '#22c55e', '#10b981', '#14b8a6', '#06b6d4', '#0ea5e9']);
+  pie('chart-receitas', 'pie', receitas,
+      ['#3b82f6', '#6366f1', '#8b5cf6', '#a855f7', '#d946ef', '#ec4899', '#f43f5e', '#f97316', '#06b6d4', '#14b8a6']);
+})();
