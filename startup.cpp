@@ -18,6 +18,7 @@
 #include "internal/repository/backup_schedule.h"
 #include "internal/repository/usuarios_repository.h"
 #include "internal/server/http/http_server.h"
+#include "internal/server/render/templates_loader.h"
 #include "listener.h"
 #include "startup_flags.h"
 #include "startup_hooks.h"
@@ -190,6 +191,11 @@ int Run(const std::string& program, const std::vector<std::string>& args) {
     MakeFolder(fs::path(dataDir) / "backups");
     MakeFolder(fs::path(dataDir) / "saida");
 
+    // A page that does not parse is a broken build: stop before touching the
+    // database, naming the file and the line.
+    if (!IsImportMode(settings))
+        if (auto pages = server::CheckBuiltInTemplates(); !pages)
+            log::Fatalf("Erro fatal nos templates das páginas: {}", pages.error().message);
     auto db = db::InitDB(dbPath);
     if (!db) log::Fatalf("Erro fatal ao inicializar banco de dados: {}", db.error().message);
     if (IsImportMode(settings)) {

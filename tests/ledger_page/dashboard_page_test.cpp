@@ -68,9 +68,9 @@ TEST_F(DashboardPage, BoxListFallsBackToCaixaWhenCaixasIsAbsent) {
 
 TEST_F(DashboardPage, EmptyPeriodRendersZeroCardsAndEmptyArrays) {
     std::string html = Render({{"data_ini", "2027-02-01"}, {"data_fim", "2027-02-28"}});
-    EXPECT_NE(html.find("var despesas = [];"), std::string::npos);
-    EXPECT_NE(html.find("var receitas = [];"), std::string::npos);
-    EXPECT_NE(html.find("var evolucao = [];"), std::string::npos);
+    EXPECT_NE(html.find("\"despesas\": [],"), std::string::npos);
+    EXPECT_NE(html.find("\"receitas\": [],"), std::string::npos);
+    EXPECT_NE(html.find("\"evolucao\": [],"), std::string::npos);
     EXPECT_EQ(Count(html, ">R$ 0,00</div>"), 3u);
     EXPECT_NE(html.find("01/02/2027 " + i18n::T("pt", "to") + " 28/02/2027"), std::string::npos);
     EXPECT_NE(html.find("/static/vendor/chart.js/chart.umd.js"), std::string::npos);
@@ -85,9 +85,9 @@ TEST_F(DashboardPage, EnglishShowsDollarsAndMonthFirstDates) {
     std::string html = Render({{"data_ini", "2027-02-01"}, {"data_fim", "2027-02-28"}}, user);
     EXPECT_NE(html.find("02/01/2027 " + i18n::T("en", "to") + " 02/28/2027"), std::string::npos);
     EXPECT_NE(html.find("-$ 1234.50"), std::string::npos);
-    EXPECT_NE(html.find("var LANG = \"en\""), std::string::npos);
-    // The chart line's name reaches the script as JSON, unable to end it.
-    EXPECT_NE(html.find(R"(var despesas = [{"plano":"Rent \u003c/script\u003e","total":1234.5}];)"),
+    EXPECT_NE(html.find("\"lang\": \"en\""), std::string::npos);
+    // The chart line's name reaches the script's data as JSON, unable to end it.
+    EXPECT_NE(html.find(R"("despesas": [{"plano":"Rent \u003c/script\u003e","total":1234.5}],)"),
               std::string::npos);
     EXPECT_NE(html.find("class=\"active\"><svg"), std::string::npos);
 }

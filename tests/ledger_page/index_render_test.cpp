@@ -248,7 +248,7 @@ TEST_F(IndexPage, RendersInEachLanguage) {
         std::string html = Render(user);
         EXPECT_NE(html.find("<html lang=\"" + std::string(lang) + "\">"), std::string::npos);
         EXPECT_NE(html.find(i18n::T(lang, "col_movement_date")), std::string::npos);
-        EXPECT_NE(html.find("var LANG = \"" + std::string(lang) + "\""), std::string::npos);
+        EXPECT_NE(html.find("\"lang\": \"" + std::string(lang) + "\""), std::string::npos);  // the script's data
         EXPECT_NE(html.find("</html>"), std::string::npos);  // rendered to the end
     }
 }

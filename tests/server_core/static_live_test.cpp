@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "tests/server_core/live_orlix.h"
@@ -66,10 +67,31 @@ TEST_F(StaticFiles, BuiltInFileWithRangeHeadAndConditionals) {
     EXPECT_EQ(orlix->Get("/static/app.js", "", {{"If-Modified-Since", "Sun, 06 Nov 1994 08:49:37 GMT"}}).status, 200);
     EXPECT_EQ(orlix->Get("/static/app.js", "", {{"If-None-Match", "\"other\""}}).status, 200);
 
+    // Kept by the browser but checked before each use: after an upgrade the
+    // changed file has another ETag and comes back whole.
+    EXPECT_EQ(whole.Header("Cache-Control"), "no-cache");
+
     Answer head = orlix->Head("/static/app.js");
     EXPECT_EQ(head.status, 200);
     EXPECT_TRUE(head.body.empty());
     EXPECT_EQ(head.Header("Content-Length"), std::to_string(appJs.size()));
+}
+
+// The pages' scripts and styles live in these files; each is served as
+// written and validated by its own content.
+TEST_F(StaticFiles, PageScriptsAndStyles) {
+    std::set<std::string> etags;
+    for (const char* name : {"ledger.js", "dashboard.js", "backup.js", "contas.js", "usuarios.js", "limpar_base.js",
+                             "relatorios.js", "login.js", "ledger.css", "dashboard.css", "backup.css", "contas.css",
+                             "usuarios.css", "limpar_base.css", "relatorios.css"}) {
+        SCOPED_TRACE(name);
+        Answer file = orlix->Get(std::string("/static/") + name);
+        EXPECT_EQ(file.status, 200);
+        EXPECT_EQ(file.body, ReadFile(fs::path(ORLIX_SOURCE_DIR) / "static" / name));
+        EXPECT_EQ(file.Header("Cache-Control"), "no-cache");
+        etags.insert(file.Header("ETag"));
+    }
+    EXPECT_EQ(etags.size(), 15u);  // one version tag per content
 }
 
 TEST_F(StaticFiles, MissingFilesAndPagesAreNotCutByRanges) {

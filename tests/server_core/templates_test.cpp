@@ -54,6 +54,62 @@ TEST_F(Templates, OverrideReplacesBuiltInAndABrokenOneIsIgnored) {
     EXPECT_NE(reg.body.find("name=\"registrar_admin\""), std::string::npos);
 }
 
+TEST_F(Templates, ABrokenOverrideIsRefusedWithItsReason) {
+    ::testing::internal::CaptureStdout();
+    LoadWithOverrides({{"register.html", "{{template \"layout\" .}}\n{{define \"body\"}}{{if .Lang}}{{end}}"}});
+    std::string console = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("register.html:2: unclosed {{define}}: no matching {{end}}"), std::string::npos) << console;
+    EXPECT_NE(Render("register.html", {{"Lang", Value("pt")}}).body.find("name=\"registrar_admin\""), std::string::npos);
+}
+
+// The pages share the layout: an override of it reaches every page; a broken
+// one is refused and the built-in frame stays.
+TEST_F(Templates, LayoutOverride) {
+    LoadWithOverrides({{"layout.html", "{{define \"layout\"}}[{{.Lang}}|{{block \"title\" .}}{{end}}]{{end}}"}});
+    EXPECT_EQ(Render("login.html", {{"Lang", Value("es")}}).body, "[es|Orlix - Ingresar]\n");
+    EXPECT_EQ(Render("contas.html", {{"Lang", Value("en")}}).body.substr(0, 4), "[en|");
+
+    ::testing::internal::CaptureStdout();
+    LoadWithOverrides({{"layout.html", "{{define \"layout\"}}\n{{nope}}{{end}}"}});
+    std::string console = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("layout.html:2: function \"nope\" not defined"), std::string::npos) << console;
+    EXPECT_NE(Render("login.html", {{"Lang", Value("pt")}}).body.find("<html lang=\"pt\">"), std::string::npos);
+}
+
+TEST(TemplateCheck, TheShippedPagesParse) { EXPECT_TRUE(CheckBuiltInTemplates()); }
+
+// What stops the start: the first built-in page that does not parse, by file
+// and line, a fault in the layout included.
+TEST(TemplateCheck, ABrokenBuiltInNamesFileAndLine) {
+    struct Case {
+        const char* label;
+        const char* file;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"page", "index.html", "{{template \"layout\" .}}\n\n{{if .X}}", "index.html:3: unclosed {{if}}: no matching {{end}}"},
+        {"layout", "layout.html", "{{define \"layout\"}}\n{{nope}}{{end}}", "layout.html:2: function \"nope\" not defined"},
+        {"missing page", "dashboard.html", nullptr, "dashboard.html: template embutido ausente"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<EmbeddedFile> files = {{"layout.html", "{{define \"layout\"}}<p>{{.Lang}}</p>{{end}}"}};
+        for (std::string_view name : kTemplateNames) files.push_back({name, "{{template \"layout\" .}}"});
+        for (auto& f : files)
+            if (f.path == c.file) f.data = c.text ? c.text : "";
+        if (!c.text) std::erase_if(files, [&](const EmbeddedFile& f) { return f.path == c.file; });
+        auto st = CheckTemplates(EmbeddedDir(files));
+        ASSERT_FALSE(st);
+        std::string expected = c.message;
+        if (expected.ends_with("...")) {
+            expected.resize(expected.size() - 3);
+            EXPECT_EQ(st.error().message.substr(0, expected.size()), expected) << st.error().message;
+        } else {
+            EXPECT_EQ(st.error().message, expected);
+        }
+    }
+}
+
 TEST_F(Templates, MissingTemplateAnswers500) {
     Response res = Render("nada.html", {});
     EXPECT_EQ(res.status, 500);

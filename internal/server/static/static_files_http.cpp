@@ -59,9 +59,13 @@ bool RangeApplies(const Request& req, const FileToServe& f) {
     return date && f.modTime && *date == *f.modTime;
 }
 
+// The browser may keep a copy but asks again before each use ("no-cache"):
+// a 304 costs one round trip, and after an upgrade the pages never run an
+// old script, which a heuristic freshness time could allow.
 void WriteValidators(Response& res, const FileToServe& f) {
     if (f.modTime) res.set_header("Last-Modified", HttpDate(*f.modTime));
     if (!f.etag.empty()) res.set_header("ETag", f.etag);
+    res.set_header("Cache-Control", "no-cache");
 }
 
 }  // namespace
