@@ -58,7 +58,8 @@ TEST(DefinitionsTest, CallsArgumentsAndVariables) {
         {"own variables", "{{define \"v\"}}{{$x := 2}}{{$x}}{{end}}{{$x := 1}}{{template \"v\"}}{{$x}}", "21"},
         {"argument from a pipeline", "{{define \"n\"}}{{.}}{{end}}{{template \"n\" len .L}}", "2"},
         {"recursion over a tree",
-         "{{define \"node\"}}({{.Name}}{{range .Kids}}{{template \"node\" .}}{{end}}){{end}}{{template \"node\" .Tree}}",
+         "{{define \"node\"}}({{.Name}}{{range .Kids}}{{template \"node\" .}}{{end}}){{end}}{{template \"node\" "
+         ".Tree}}",
          "(root(leaf))"},
         {"define anywhere at the top", "{{template \"late\"}}{{define \"late\"}}ok{{end}}", "ok"},
     });
@@ -68,7 +69,8 @@ TEST(DefinitionsTest, PagesFillTheLayoutBlocks) {
     RunCases({
         {"layout defaults", "{{template \"layout\" .}}", "<title>Orlix</title>\n<main>nothing</main>"},
         {"page fills blocks",
-         "{{template \"layout\" .}}{{define \"title\"}}Caixa {{.Name}}{{end}}{{define \"content\"}}<p>{{.N}}</p>{{end}}",
+         "{{template \"layout\" .}}{{define \"title\"}}Caixa {{.Name}}{{end}}{{define "
+         "\"content\"}}<p>{{.N}}</p>{{end}}",
          "<title>Caixa ana</title>\n<main><p>3</p></main>"},
         {"block inside a page", "{{block \"b\" .Name}}<i>{{.}}</i>{{end}}", "<i>ana</i>"},
     });
@@ -135,7 +137,8 @@ TEST(DefinitionsTest, MistakesAreRefusedWithFileAndLine) {
         {"defined twice in one file", "{{define \"a\"}}{{end}}\n{{define \"a\"}}{{end}}", layout,
          "page.html:2: template \"a\" defined twice"},
         {"unclosed define", "\n{{define \"a\"}}x", layout, "page.html:2: unclosed {{define}}: no matching {{end}}"},
-        {"else in define", "{{define \"a\"}}x{{else}}y{{end}}", layout, "page.html:1: unexpected {{else}} in {{define}}"},
+        {"else in define", "{{define \"a\"}}x{{else}}y{{end}}", layout,
+         "page.html:1: unexpected {{else}} in {{define}}"},
         {"block without value", "{{block \"b\"}}{{end}}", layout, "page.html:1: missing value in {{block}}"},
         {"caller's variable unseen", "{{$x := 1}}{{define \"a\"}}{{$x}}{{end}}", layout,
          "page.html:1: undefined variable \"$x\""},
@@ -148,8 +151,9 @@ TEST(DefinitionsTest, MistakesAreRefusedWithFileAndLine) {
          "layout.html:2: cannot escape action: '/' could start a division or a regular expression"},
         {"recursion that moves the context", "{{define \"r\"}}{{template \"r\"}}<a title=\"{{end}}{{template \"r\"}}",
          layout, "page.html:1: recursive template \"r\" ends in a different context than it starts in..."},
-        {"recursion through ever new contexts", "{{define \"r\"}}<a title=\"{{template \"r\"}}{{end}}{{template \"r\"}}",
-         layout, "page.html:1: templates call each other too deeply"},
+        {"recursion through ever new contexts",
+         "{{define \"r\"}}<a title=\"{{template \"r\"}}{{end}}{{template \"r\"}}", layout,
+         "page.html:1: templates call each other too deeply"},
         {"call from a comment's broken context", "<script>x = a {{if .X}}+{{end}} / {{template \"layout\"}}</script>",
          layout, "page.html:1: cannot escape action: '/' could start a division or a regular expression"},
     };
@@ -177,7 +181,8 @@ TEST(DefinitionsTest, RunTimeFailuresInsideDefinitions) {
     // deep would make 2^27 calls.
     Value tree;
     for (int level = 0; level < 26; ++level) tree = Value::MakeList({tree, tree});
-    auto walk = Template::Parse("page.html", "{{define \"r\"}}{{range .}}{{template \"r\" .}}{{end}}{{end}}{{template \"r\" .}}", {});
+    auto walk = Template::Parse(
+        "page.html", "{{define \"r\"}}{{range .}}{{template \"r\" .}}{{end}}{{end}}{{template \"r\" .}}", {});
     ASSERT_TRUE(walk);
     std::string out;
     auto st = walk->Execute(tree, out);

@@ -87,8 +87,7 @@ TEST_F(DashboardPage, EnglishShowsDollarsAndMonthFirstDates) {
     EXPECT_NE(html.find("-$ 1234.50"), std::string::npos);
     EXPECT_NE(html.find("\"lang\": \"en\""), std::string::npos);
     // The chart line's name reaches the script's data as JSON, unable to end it.
-    EXPECT_NE(html.find(R"("despesas": [{"plano":"Rent \u003c/script\u003e","total":1234.5}],)"),
-              std::string::npos);
+    EXPECT_NE(html.find(R"("despesas": [{"plano":"Rent \u003c/script\u003e","total":1234.5}],)"), std::string::npos);
     EXPECT_NE(html.find("class=\"active\"><svg"), std::string::npos);
 }
 

@@ -59,7 +59,8 @@ TEST_F(Templates, ABrokenOverrideIsRefusedWithItsReason) {
     LoadWithOverrides({{"register.html", "{{template \"layout\" .}}\n{{define \"body\"}}{{if .Lang}}{{end}}"}});
     std::string console = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(console.find("register.html:2: unclosed {{define}}: no matching {{end}}"), std::string::npos) << console;
-    EXPECT_NE(Render("register.html", {{"Lang", Value("pt")}}).body.find("name=\"registrar_admin\""), std::string::npos);
+    EXPECT_NE(Render("register.html", {{"Lang", Value("pt")}}).body.find("name=\"registrar_admin\""),
+              std::string::npos);
 }
 
 // The pages share the layout: an override of it reaches every page; a broken
@@ -87,8 +88,10 @@ TEST(TemplateCheck, ABrokenBuiltInNamesFileAndLine) {
         const char* text;
         const char* message;
     } cases[] = {
-        {"page", "index.html", "{{template \"layout\" .}}\n\n{{if .X}}", "index.html:3: unclosed {{if}}: no matching {{end}}"},
-        {"layout", "layout.html", "{{define \"layout\"}}\n{{nope}}{{end}}", "layout.html:2: function \"nope\" not defined"},
+        {"page", "index.html", "{{template \"layout\" .}}\n\n{{if .X}}",
+         "index.html:3: unclosed {{if}}: no matching {{end}}"},
+        {"layout", "layout.html", "{{define \"layout\"}}\n{{nope}}{{end}}",
+         "layout.html:2: function \"nope\" not defined"},
         {"missing page", "dashboard.html", nullptr, "dashboard.html: template embutido ausente"},
     };
     for (const auto& c : cases) {

@@ -73,8 +73,11 @@ void loadTemplates(Server& s) {
         auto text = ReadOverride(name);
         if (text || (layoutOverride && builtIn)) {
             auto over = ParsePage(name, text ? *text : builtIn->data, layoutOverride ? *layoutOverride : builtInLayout);
-            if (over) parsed = std::move(over);
-            else Refuse(text ? name : kLayoutTemplate, over.error());
+            if (!over) {
+                Refuse(text ? name : kLayoutTemplate, over.error());
+            } else {
+                parsed = std::move(over);
+            }
         }
         if (!parsed) continue;
         // A broken built-in page has stopped the start already (CheckBuiltInTemplates);

@@ -62,8 +62,8 @@ struct Node {
     int slot = -1;       // Assign target
     int keySlot = -1;    // Range: index or key variable, -1 when not bound
     int valueSlot = -1;  // Range: element variable, -1 when not bound
-    bool hasArg = false; // Invoke: expr was given
-    int callee = -1;     // Invoke: index into the compiled callees
+    bool hasArg = false;  // Invoke: expr was given
+    int callee = -1;      // Invoke: index into the compiled callees
     std::vector<IfBranch> branches;
     NodeList body;
     NodeList elseBody;

@@ -67,15 +67,19 @@ std::string Mismatch(std::string_view what, const Context& a, const Context& b) 
 
 // Identifies a context for the table of escaped copies.
 std::string ContextKey(const Context& c) {
-    return {static_cast<char>(c.state),  static_cast<char>(c.delim),   static_cast<char>(c.urlPart),
-            static_cast<char>(c.jsCtx),  static_cast<char>(c.attr),    static_cast<char>(c.element),
-            static_cast<char>(c.templateDepth & 0xFF), static_cast<char>(c.templateDepth >> 8)};
+    return {static_cast<char>(c.state),
+            static_cast<char>(c.delim),
+            static_cast<char>(c.urlPart),
+            static_cast<char>(c.jsCtx),
+            static_cast<char>(c.attr),
+            static_cast<char>(c.element),
+            static_cast<char>(c.templateDepth & 0xFF),
+            static_cast<char>(c.templateDepth >> 8)};
 }
 
 class Analyzer {
 public:
-    Analyzer(std::string_view name, const std::map<std::string, DefinedTemplate>& defines,
-             std::vector<Callee>& callees)
+    Analyzer(std::string_view name, const std::map<std::string, DefinedTemplate>& defines, std::vector<Callee>& callees)
         : name_(name), errorSource_(name), defines_(defines), callees_(callees) {}
 
     orlix::Status Run(NodeList& root) {
@@ -181,11 +185,9 @@ private:
     // ends in. A recursive call meets the copy still being escaped: it is
     // taken to end where it starts, which is checked once the copy is done.
     orlix::Expected<Context> WalkInvoke(Node& node, const Context& c) {
-        if (c.state == State::Error)
-            return SourceError(name_, node.line, "cannot escape action: " + Describe(c));
+        if (c.state == State::Error) return SourceError(name_, node.line, "cannot escape action: " + Describe(c));
         auto defined = defines_.find(node.text);
-        if (defined == defines_.end())
-            return SourceError(name_, node.line, "no such template " + QuoteName(node.text));
+        if (defined == defines_.end()) return SourceError(name_, node.line, "no such template " + QuoteName(node.text));
         std::string key = node.text + '\0' + ContextKey(c);
         if (auto known = escaped_.find(key); known != escaped_.end()) {
             Escaped& copy = known->second;

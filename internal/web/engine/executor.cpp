@@ -49,7 +49,11 @@ class Executor {
 public:
     Executor(std::string_view name, int slotCount, const std::vector<Callee>& callees, const Value& data,
              std::string& out)
-        : name_(name), errorSource_(name), callees_(callees), slots_(static_cast<size_t>(slotCount)), dot_(&data),
+        : name_(name),
+          errorSource_(name),
+          callees_(callees),
+          slots_(static_cast<size_t>(slotCount)),
+          dot_(&data),
           out_(out) {
         slots_[0].ref = &data;
     }
