@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "internal/core/date.h"
+
 namespace orlix::core {
 
 using Instant = std::chrono::system_clock::time_point;
@@ -29,10 +31,6 @@ std::string LocalNowText(const char* format);
 // Today's local calendar day, and the day `days` away from it.
 std::chrono::year_month_day Today();
 std::chrono::year_month_day DaysFromToday(int days);
-// "YYYY-MM-DD".
-std::string IsoDay(std::chrono::year_month_day day);
-// A strictly written, existing "YYYY-MM-DD" day; nullopt for anything else.
-std::optional<std::chrono::year_month_day> ParseIsoDay(std::string_view text);
 inline std::string TodayIso() { return IsoDay(Today()); }
 
 }  // namespace orlix::core

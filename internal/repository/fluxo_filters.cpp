@@ -2,8 +2,6 @@
 
 #include "internal/db/search_text.h"
 
-#include <cstdio>
-
 #include "internal/core/clock.h"
 
 namespace orlix::repository {
@@ -119,22 +117,6 @@ void AddShortcuts(Builder& b, const FiltrosFluxo& f) {
     if (f.CadastradoHoje) b.Add("DATE(f.datacadastro) = ?", core::TodayIso());
 }
 
-bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int64_t y, int m) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeap(y) ? 29 : days[m - 1];
-}
-
-bool Digits(std::string_view s, int& out) {
-    out = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        out = out * 10 + (c - '0');
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string LiveAmount(std::string_view column) {
@@ -151,21 +133,9 @@ db::Args WhereClause::Bound() const {
 }
 
 std::string DayBeforeEnd(std::string_view iso) {
-    if (iso.size() != 10 || iso[4] != '-' || iso[7] != '-') return {};
-    int year = 0, month = 0, day = 0;
-    if (!Digits(iso.substr(0, 4), year) || !Digits(iso.substr(5, 2), month) || !Digits(iso.substr(8, 2), day))
-        return {};
-    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return {};
-    if (--day == 0) {
-        if (--month == 0) {
-            month = 12;
-            --year;
-        }
-        day = DaysInMonth(year, month);
-    }
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d 23:59:59", year, month, day);
-    return buf;
+    auto day = core::ParseIsoDay(iso);
+    if (!day) return {};
+    return core::IsoDay(core::AddDays(*day, -1)) + " 23:59:59";
 }
 
 WhereClause BuildWhere(bool saldoAnterior, const FiltrosFluxo& f, const SessionUser& user) {

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "internal/core/date.h"
+
 #include "internal/repository/fluxo_import.h"
 
 namespace orlix::repository {
@@ -9,48 +11,11 @@ namespace import_values {
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
-std::string ZeroFilled(std::string_view text, size_t width) {
-    std::string out;
-    if (text.size() < width) out.assign(width - text.size(), '0');
-    out += text;
-    return out;
-}
-
-std::vector<std::string_view> Split(std::string_view text, char sep) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    for (;;) {
-        size_t at = text.find(sep, start);
-        if (at == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
-
-// Runs of blanks count as one separator, so "5/3/24  14:30" keeps its time.
-std::vector<std::string_view> SplitBlanks(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    for (auto piece : Split(text, ' '))
-        if (!piece.empty()) pieces.push_back(piece);
-    return pieces;
-}
-
-// Two-digit years pivot at 70: 69 is 2069, 70 is 1970.
-std::string FullYear(std::string_view year) {
-    if (year.size() != 2 || !IsDigit(year[0]) || !IsDigit(year[1])) return std::string(year);
-    int value = (year[0] - '0') * 10 + (year[1] - '0');
-    return (value < 70 ? "20" : "19") + std::string(year);
 }
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
@@ -94,21 +59,10 @@ std::string_view CleanCell(std::string_view cell) {
     return cell;
 }
 
-// Already stored form (YYYY-MM-DD...) stays; day/month/year becomes it. The
-// shortest day/month/year text, "1/2/70", has six characters.
+// Already stored form (YYYY-MM-DD...) stays; day/month/year becomes it.
 std::string NormalizeDate(std::string_view cell) {
     if (cell.size() >= 10 && cell[4] == '-' && cell[7] == '-') return std::string(cell);
-    if (cell.size() < 6 || !Contains(cell, "/")) return std::string(cell);
-    auto pieces = SplitBlanks(cell);
-    if (pieces.empty()) return std::string(cell);
-    auto parts = Split(pieces[0], '/');
-    if (parts.size() != 3) return std::string(cell);
-    std::string out = ZeroFilled(FullYear(parts[2]), 4) + "-" + ZeroFilled(parts[1], 2) + "-" + ZeroFilled(parts[0], 2);
-    if (pieces.size() > 1) {
-        out += ' ';
-        out += pieces[1];
-    }
-    return out;
+    return core::DayMonthYearToStored(cell).value_or(std::string(cell));
 }
 
 // Both separators present: the Brazilian way, dots for thousands and a comma
