@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "internal/core/expected.h"
+#include "internal/core/money.h"
 
 namespace orlix::db {
 
@@ -35,6 +36,8 @@ public:
     bool IsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
     int64_t Int(int i) const { return sqlite3_column_int64(stmt_, i); }
     double Real(int i) const { return sqlite3_column_double(stmt_, i); }
+    // A column of whole cents (core::SqlCents, core::SqlCentsSum); NULL is 0.
+    core::Money Cents(int i) const { return core::Money::FromCents(Int(i)); }
     // Text of the column; "" for NULL; dates of DATE/DATETIME/TIMESTAMP
     // columns read directly come back in RFC 3339 form.
     std::string Text(int i) const;

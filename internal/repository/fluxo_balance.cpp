@@ -1,14 +1,15 @@
 #include "internal/repository/fluxo_balance.h"
 
-#include <cmath>
+#include "internal/core/money.h"
 
 namespace orlix::repository {
 
 void ApplyRunningBalance(std::vector<models::Fluxo>& items, double saldoInicial) {
-    double saldo = saldoInicial;
+    core::Money saldo = core::Money::FromStored(saldoInicial);
     for (auto& item : items) {
-        if (!item.IsSaldoRow && !item.Deleted) saldo += item.ValorEntrada - item.ValorSaida;
-        item.SaldoLinha = saldo;
+        if (!item.IsSaldoRow && !item.Deleted)
+            saldo += core::Money::FromStored(item.ValorEntrada) - core::Money::FromStored(item.ValorSaida);
+        item.SaldoLinha = saldo.ToStored();
     }
 }
 
@@ -22,8 +23,9 @@ models::Fluxo PreviousBalanceRow(const std::string& periodoMovIni, double saldo)
     row.DescricaoConta = "-";
     row.Cont = "SLD";
     row.DataMovimento = periodoMovIni + " 00:00:00";
-    if (saldo >= 0) row.ValorEntrada = saldo;
-    else row.ValorSaida = std::fabs(saldo);
+    const core::Money amount = core::Money::FromStored(saldo);
+    if (amount.IsNegative()) row.ValorSaida = amount.Abs().ToStored();
+    else row.ValorEntrada = amount.ToStored();
     return row;
 }
 

@@ -3,6 +3,7 @@
 // fails towards the caller: a query that fails leaves its part zero or empty,
 // so the page always renders.
 #include "internal/core/clock.h"
+#include "internal/core/money.h"
 #include "internal/repository/fluxo_repository.h"
 
 namespace orlix::repository {
@@ -51,30 +52,36 @@ Condition PeriodCondition(const DashboardData& d, const models::SessionUser& use
     return c;
 }
 
+// The conditions already keep deleted entries out.
+std::string CentsTotal(std::string_view column) { return "COALESCE(" + core::SqlCentsSum(column) + ", 0)"; }
+
 void ReadTotals(db::Connection& conn, const Condition& c, DashboardData& d) {
+    core::Money entradas, saidas;
     auto st = conn.Query(
-        "SELECT COALESCE(SUM(f.valorentrada), 0) as entradas, COALESCE(SUM(f.valorsaida), 0) as saidas "
-        "FROM fluxo f WHERE " + c.sql,
+        "SELECT " + CentsTotal("f.valorentrada") + " as entradas, " + CentsTotal("f.valorsaida") +
+            " as saidas FROM fluxo f WHERE " + c.sql,
         c.args, [&](const db::Row& r) -> Status {
-            d.TotalEntradas = r.Real(0);
-            d.TotalSaidas = r.Real(1);
+            entradas = r.Cents(0);
+            saidas = r.Cents(1);
             return Ok();
         });
-    if (!st) d.TotalEntradas = d.TotalSaidas = 0;
-    d.Saldo = d.TotalEntradas - d.TotalSaidas;
+    if (!st) entradas = saidas = core::Money();
+    d.TotalEntradas = entradas.ToStored();
+    d.TotalSaidas = saidas.ToStored();
+    d.Saldo = (entradas - saidas).ToStored();
 }
 
 // The ten chart lines with the largest sums of `column`. The inner join
 // leaves out entries without a (known) chart line.
 std::vector<models::TopPlano> ReadTop(db::Connection& conn, const Condition& c, const std::string& column) {
     std::vector<models::TopPlano> top;
-    auto st = conn.Query("SELECT COALESCE(p.Descricao, 'Outros') as plano, SUM(" + column +
-                             ") as total FROM fluxo f JOIN planodecontas p ON f.codigoplanodecontas = "
+    auto st = conn.Query("SELECT COALESCE(p.Descricao, 'Outros') as plano, " + core::SqlCentsSum(column) +
+                             " as total FROM fluxo f JOIN planodecontas p ON f.codigoplanodecontas = "
                              "p.CodigoPlanoDeContas WHERE " +
                              c.sql + " AND " + column + " > 0 GROUP BY p.CodigoPlanoDeContas ORDER BY total DESC "
                              "LIMIT 10",
                          c.args, [&](const db::Row& r) -> Status {
-                             top.push_back({r.Text(0), r.IsNull(1) ? 0 : r.Real(1)});
+                             top.push_back({r.Text(0), r.Cents(1).ToStored()});
                              return Ok();
                          });
     if (!st) top.clear();
@@ -84,10 +91,10 @@ std::vector<models::TopPlano> ReadTop(db::Connection& conn, const Condition& c, 
 std::vector<models::EvolucaoDiaria> ReadEvolution(db::Connection& conn, const Condition& c) {
     std::vector<models::EvolucaoDiaria> days;
     auto st = conn.Query(
-        "SELECT strftime('%Y-%m-%d', f.datamovimento) as data, COALESCE(SUM(f.valorentrada), 0) as entradas, "
-        "COALESCE(SUM(f.valorsaida), 0) as saidas FROM fluxo f WHERE " + c.sql + " GROUP BY data ORDER BY data ASC",
+        "SELECT strftime('%Y-%m-%d', f.datamovimento) as data, " + CentsTotal("f.valorentrada") + " as entradas, " +
+            CentsTotal("f.valorsaida") + " as saidas FROM fluxo f WHERE " + c.sql + " GROUP BY data ORDER BY data ASC",
         c.args, [&](const db::Row& r) -> Status {
-            days.push_back({r.IsNull(0) ? "" : r.Text(0), r.Real(1), r.Real(2)});
+            days.push_back({r.IsNull(0) ? "" : r.Text(0), r.Cents(1).ToStored(), r.Cents(2).ToStored()});
             return Ok();
         });
     if (!st) days.clear();

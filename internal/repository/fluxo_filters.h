@@ -47,6 +47,9 @@ inline std::string VisibleBoxCondition(std::string_view t = "f.") {
 // A value expression that counts deleted rows as 0, for sums over entries.
 // `column` is a trusted SQL expression, never user input.
 std::string LiveAmount(std::string_view column);
+// "COALESCE(SUM(…), 0)" of LiveAmount(column) in whole cents: exact over any
+// number of rows; read it with Row::Cents.
+std::string LiveCentsSum(std::string_view column);
 
 // The ordered conditions, their "?" arguments (texts, in mark order) and the
 // conditions joined by " AND " (no WHERE; empty when there is no condition).

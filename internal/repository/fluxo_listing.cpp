@@ -20,21 +20,23 @@ int64_t PageOffset(int64_t page) {
 }
 
 std::string CountAndSumSql(const WhereClause& where) {
-    return "SELECT COUNT(*) as total_registros, COALESCE(SUM(" + LiveAmount("f.valorentrada") +
-           "), 0) as total_entrada, COALESCE(SUM(" + LiveAmount("f.valorsaida") +
-           "), 0) as total_saida FROM fluxo f" + where.WherePart();
+    return "SELECT COUNT(*) as total_registros, " + LiveCentsSum("f.valorentrada") + " as total_entrada, " +
+           LiveCentsSum("f.valorsaida") + " as total_saida FROM fluxo f" + where.WherePart();
 }
 
 // Count and sums of everything the filter selects. A failed read is an
 // error: zeros here would read as a true balance.
 Status FillListingTotals(db::Connection& conn, const WhereClause& where, int64_t page, Totais& totais) {
+    core::Money entradas, saidas;
     TRY_WRAP("erro ao somar fluxo", conn.Query(CountAndSumSql(where), where.Bound(), [&](const db::Row& r) -> Status {
         totais.TotalRegistros = r.Int(0);
-        totais.Entradas = r.Real(1);
-        totais.Saidas = r.Real(2);
+        entradas = r.Cents(1);
+        saidas = r.Cents(2);
         return Ok();
     }));
-    totais.Saldo = totais.Entradas - totais.Saidas;
+    totais.Entradas = entradas.ToStored();
+    totais.Saidas = saidas.ToStored();
+    totais.Saldo = (entradas - saidas).ToStored();
     totais.Pagina = page;
     auto pages = static_cast<int64_t>(std::ceil(static_cast<double>(totais.TotalRegistros) / kFluxoPageSize));
     totais.TotalPaginas = std::max<int64_t>(1, pages);
@@ -43,32 +45,34 @@ Status FillListingTotals(db::Connection& conn, const WhereClause& where, int64_t
 
 Expected<Totais> SaldoAnteriorOn(db::Connection& conn, const FiltrosFluxo& filtros, const SessionUser& user) {
     auto where = BuildWhere(true, filtros, user);
-    std::string sql = "SELECT COALESCE(SUM(" + LiveAmount("f.valorentrada") + "), 0) as total_entradas, " +
-                      "COALESCE(SUM(" + LiveAmount("f.valorsaida") + "), 0) as total_saidas FROM fluxo f WHERE " +
-                      where.Joined;
-    Totais t;
+    std::string sql = "SELECT " + LiveCentsSum("f.valorentrada") + " as total_entradas, " +
+                      LiveCentsSum("f.valorsaida") + " as total_saidas FROM fluxo f WHERE " + where.Joined;
+    core::Money entradas, saidas;
     TRY_WRAP("erro ao calcular saldo anterior", conn.Query(sql, where.Bound(), [&](const db::Row& r) -> Status {
-        t.Entradas = r.Real(0);
-        t.Saidas = r.Real(1);
+        entradas = r.Cents(0);
+        saidas = r.Cents(1);
         return Ok();
     }));
-    t.Saldo = t.Entradas - t.Saidas;
+    Totais t;
+    t.Entradas = entradas.ToStored();
+    t.Saidas = saidas.ToStored();
+    t.Saldo = (entradas - saidas).ToStored();
     return t;
 }
 
-Expected<double> SaldoOffsetOn(db::Connection& conn, int64_t offset, const std::string& orderBy, const FiltrosFluxo& filtros,
-                     const SessionUser& user) {
-    if (offset <= 0) return 0;
+Expected<core::Money> SaldoOffsetOn(db::Connection& conn, int64_t offset, const std::string& orderBy,
+                                   const FiltrosFluxo& filtros, const SessionUser& user) {
+    if (offset <= 0) return core::Money();
     auto where = BuildWhere(false, filtros, user);
-    std::string sql = "SELECT COALESCE(SUM(" + LiveAmount("COALESCE(f.valorentrada, 0)") + "), 0) - COALESCE(SUM(" +
-                      LiveAmount("COALESCE(f.valorsaida, 0)") +
-                      "), 0) FROM (SELECT f.valorentrada, f.valorsaida, f.excluido FROM fluxo f "
+    std::string sql = "SELECT " + LiveCentsSum("COALESCE(f.valorentrada, 0)") + " - " +
+                      LiveCentsSum("COALESCE(f.valorsaida, 0)") +
+                      " FROM (SELECT f.valorentrada, f.valorsaida, f.excluido FROM fluxo f "
                       "LEFT JOIN planodecontas p ON f.codigoplanodecontas = p.CodigoPlanoDeContas "
                       "LEFT JOIN contas c ON f.codigocontas = c.codigocontas" +
                       where.WherePart() + " ORDER BY " + orderBy + " LIMIT " + std::to_string(offset) + ") f";
-    double net = 0;
+    core::Money net;
     TRY_WRAP("erro ao calcular saldo transportado", conn.Query(sql, where.Bound(), [&](const db::Row& r) -> Status {
-        net = r.IsNull(0) ? 0 : r.Real(0);
+        net = r.Cents(0);
         return Ok();
     }));
     return net;
@@ -128,7 +132,7 @@ Expected<double> FluxoRepository::getSaldoAnteriorOffset(int64_t offset, const s
                                                          const FiltrosFluxo& filtros, const SessionUser& user) {
     auto lease = holder_.Use();
     auto conn = TRY_WRAP("erro ao calcular saldo transportado", lease->Acquire());
-    return SaldoOffsetOn(*conn, offset, orderBy, filtros, user);
+    return TRY(SaldoOffsetOn(*conn, offset, orderBy, filtros, user)).ToStored();
 }
 
 Expected<FluxoPage> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, const SessionUser& user) {
@@ -147,20 +151,20 @@ Expected<FluxoPage> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, cons
     FluxoPage out;
     TRY(FillListingTotals(conn, where, page, out.Totais));
 
-    double carried = 0;
+    core::Money carried;
     if (!filtros.PeriodoMovIni.empty()) {
         out.SaldoAnterior = TRY(SaldoAnteriorOn(conn, filtros, user));
-        if (filtros.SaldoAnterior) carried = out.SaldoAnterior.Saldo;
+        if (filtros.SaldoAnterior) carried = core::Money::FromStored(out.SaldoAnterior.Saldo);
     }
 
     const std::string orderBy = BuildOrderBy(filtros.SortCols);
     const int64_t offset = PageOffset(page);
-    out.Totais.SaldoInicial = carried + TRY(SaldoOffsetOn(conn, offset, orderBy, filtros, user));
-    out.Totais.SaldoFinal = carried + out.Totais.Entradas - out.Totais.Saidas;
+    out.Totais.SaldoInicial = (carried + TRY(SaldoOffsetOn(conn, offset, orderBy, filtros, user))).ToStored();
+    out.Totais.SaldoFinal = (carried + core::Money::FromStored(out.Totais.Saldo)).ToStored();
 
     out.QuerySQL = ListingSelectFrom() + where.WherePart() + " ORDER BY " + orderBy;
     if (filtros.SaldoAnterior && !filtros.PeriodoMovIni.empty() && page == 1)
-        out.Items.push_back(PreviousBalanceRow(filtros.PeriodoMovIni, carried));
+        out.Items.push_back(PreviousBalanceRow(filtros.PeriodoMovIni, carried.ToStored()));
 
     std::string sql = out.QuerySQL + " LIMIT " + std::to_string(kFluxoPageSize) + " OFFSET " + std::to_string(offset);
     if (auto st = ReadPage(conn, sql, where, out.Items); !st) return st.error();

@@ -8,9 +8,9 @@ namespace {
 constexpr std::string_view kJoinPlano = " LEFT JOIN planodecontas p ON f.codigoplanodecontas = p.CodigoPlanoDeContas";
 constexpr std::string_view kJoinConta = " LEFT JOIN contas c ON f.codigocontas = c.codigocontas";
 
-// A sum that counts deleted rows as zero and is 0 over no rows.
+// A sum in whole cents that counts deleted rows as zero and is 0 over no rows.
 std::string LiveSum(std::string_view column, std::string_view alias) {
-    return "COALESCE(SUM(" + LiveAmount(column) + "), 0) AS " + std::string(alias);
+    return LiveCentsSum(column) + " AS " + std::string(alias);
 }
 
 std::string FromAllThree() { return " FROM fluxo f" + std::string(kJoinPlano) + std::string(kJoinConta); }
@@ -74,8 +74,8 @@ ReportRow Decode(ReportKind kind, const db::Row& r, const ReportLabels& labels) 
     ReportRow out;
     switch (kind) {
         case ReportKind::Sintetico:
-            out.mnemonico = r.Text(0), out.plano = NameOr(r, 1, labels.noLine), out.entrada = r.Real(2);
-            out.saida = r.Real(3);
+            out.mnemonico = r.Text(0), out.plano = NameOr(r, 1, labels.noLine), out.entrada = r.Cents(2).ToStored();
+            out.saida = r.Cents(3).ToStored();
             break;
         case ReportKind::Analitico:
             out.datamovimento = r.Text(0), out.numerodocumento = r.Text(1), out.historico = r.Text(2);
@@ -96,10 +96,10 @@ ReportRow Decode(ReportKind kind, const db::Row& r, const ReportLabels& labels) 
             break;
         case ReportKind::DRE:
             out.tipo = r.Text(0), out.plano = NameOr(r, 1, labels.noLine), out.mes = r.Text(2);
-            out.entrada = r.Real(3), out.saida = r.Real(4);
+            out.entrada = r.Cents(3).ToStored(), out.saida = r.Cents(4).ToStored();
             break;
         case ReportKind::CurvaABC:
-            out.plano = NameOr(r, 0, labels.noLine), out.saida = r.Real(1);
+            out.plano = NameOr(r, 0, labels.noLine), out.saida = r.Cents(1).ToStored();
             break;
     }
     return out;

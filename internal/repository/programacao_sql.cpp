@@ -5,6 +5,7 @@
 #include <string>
 
 #include "internal/core/clock.h"
+#include "internal/core/money.h"
 #include "internal/db/search_text.h"
 #include "internal/repository/fluxo_filters.h"
 #include "internal/repository/programacao_repository.h"
@@ -147,9 +148,11 @@ void AddDateConditions(Conditions& c, const ProgramacaoItem& item, std::string_v
 ItemSQL ProgramacaoRepository::MontarItemSQL(std::string_view dataInicial, std::string_view dataFinal,
                                              const ProgramacaoItem& item, bool restrito) {
     ItemSQL out;
-    std::string head = "SELECT\n    COALESCE(SUM(" + std::string(SumExpression(item.CampoTabela)) +
-                       "), 0) AS soma\nFROM fluxo\n";
-    out.Display = out.Executable = head;
+    // The statement shown sums the figures as the user thinks of them; the
+    // one that runs sums whole cents, exact however many entries it adds.
+    const std::string_view sum = SumExpression(item.CampoTabela);
+    out.Display = "SELECT\n    COALESCE(SUM(" + std::string(sum) + "), 0) AS soma\nFROM fluxo\n";
+    out.Executable = "SELECT\n    COALESCE(" + core::SqlCentsSum(sum) + ", 0) AS soma\nFROM fluxo\n";
 
     Conditions c(out);
     c.AddFixed(LiveCondition(""));  // the ledger's own rules, for the unaliased table
@@ -167,13 +170,13 @@ ItemSQL ProgramacaoRepository::MontarItemSQL(std::string_view dataInicial, std::
 }
 
 Expected<double> ProgramacaoRepository::ExecuteItemSQL(const ItemSQL& sql) {
-    double soma = 0;
+    core::Money soma;
     auto lease = holder_.Use();
     TRY(lease->Query(sql.Executable, sql.Args, [&](const db::Row& r) -> Status {
-        soma = r.Real(0);
+        soma = r.Cents(0);
         return Ok();
     }));
-    return soma;
+    return soma.ToStored();
 }
 
 }  // namespace orlix::repository

@@ -77,6 +77,26 @@ TEST_F(Listing, PagesOfAHundredWithCarriedBalance) {
     EXPECT_EQ(beyond.Totais.SaldoInicial, beyond.Totais.SaldoFinal);
 }
 
+// Cent figures that a binary fraction cannot hold add to the cent however
+// many there are: the totals, the balance carried to a later page and the
+// running balance agree exactly with the sum of the printed figures.
+TEST_F(Listing, TotalsAndBalancesAddToTheCent) {
+    Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+         "INSERT INTO fluxo (codigofluxo, codigocontas, codigoplanodecontas, datamovimento, valorentrada, "
+         "valorsaida, excluido) SELECT i, 1, 1, '2024-01-01 00:00:00', 0.1, 0.07, 'N' FROM n");
+    FiltrosFluxo f;
+    f.Pagina = 300;
+    auto last = Get(f);
+    EXPECT_EQ(last.Totais.Entradas, 3000.0);
+    EXPECT_EQ(last.Totais.Saidas, 2100.0);
+    EXPECT_EQ(last.Totais.SaldoFinal, 900.0);
+    EXPECT_EQ(last.Totais.SaldoInicial, 897.0);
+    ApplyRunningBalance(last.Items, last.Totais.SaldoInicial);
+    ASSERT_EQ(last.Items.size(), 100u);
+    EXPECT_EQ(last.Items.front().SaldoLinha, 897.03);
+    EXPECT_EQ(last.Items.back().SaldoLinha, last.Totais.SaldoFinal);
+}
+
 TEST_F(Listing, CarriedBalanceFollowsTheChosenOrder) {
     AddBox(1, "Zeta");
     AddBox(2, "Alfa");

@@ -57,7 +57,7 @@ TEST(MontarItemSQL, SampleItemGivesTheNineLineStatement) {
               "  AND confirmacao = '1';");
     EXPECT_EQ(sql.Executable,
               "SELECT\n"
-              "    COALESCE(SUM(valorentrada), 0) AS soma\n"
+              "    COALESCE(SUM(CAST(ROUND((valorentrada) * 100) AS INTEGER)), 0) AS soma\n"
               "FROM fluxo\n"
               "WHERE (excluido = 0 OR excluido = '0' OR excluido = 'N' OR excluido IS NULL)\n"
               "  AND dataocorrencia >= ?\n"
@@ -70,25 +70,27 @@ TEST(MontarItemSQL, SampleItemGivesTheNineLineStatement) {
 }
 
 TEST(MontarItemSQL, AmountExpressionFollowsCampoTabela) {
+    // The statement shown sums the figures; the one that runs sums cents.
     struct Case {
-        std::string campo, line;
+        std::string campo, sum;
     } cases[] = {
-        {"valorentrada", "    COALESCE(SUM(valorentrada), 0) AS soma"},
-        {"", "    COALESCE(SUM(valorentrada), 0) AS soma"},
-        {"VALORSAIDA", "    COALESCE(SUM(valorentrada), 0) AS soma"},
-        {"valorsaida", "    COALESCE(SUM(valorsaida), 0) AS soma"},
-        {"valorentrada-valorsaida", "    COALESCE(SUM(valorentrada - valorsaida), 0) AS soma"},
-        {"valorsaida-valorentrada", "    COALESCE(SUM(valorsaida - valorentrada), 0) AS soma"},
-        {"valorentrada); DROP TABLE fluxo; --", "    COALESCE(SUM(valorentrada), 0) AS soma"},
+        {"valorentrada", "valorentrada"},
+        {"", "valorentrada"},
+        {"VALORSAIDA", "valorentrada"},
+        {"valorsaida", "valorsaida"},
+        {"valorentrada-valorsaida", "valorentrada - valorsaida"},
+        {"valorsaida-valorentrada", "valorsaida - valorentrada"},
+        {"valorentrada); DROP TABLE fluxo; --", "valorentrada"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.campo);
         ProgramacaoItem item;
         item.CampoTabela = c.campo;
         ItemSQL sql = Build(item);
-        std::string expected = "SELECT\n" + c.line + "\nFROM fluxo\nWHERE " + kLive + ";";
-        EXPECT_EQ(sql.Display, expected);
-        EXPECT_EQ(sql.Executable, expected);
+        const std::string tail = "\nFROM fluxo\nWHERE " + std::string(kLive) + ";";
+        EXPECT_EQ(sql.Display, "SELECT\n    COALESCE(SUM(" + c.sum + "), 0) AS soma" + tail);
+        EXPECT_EQ(sql.Executable,
+                  "SELECT\n    COALESCE(SUM(CAST(ROUND((" + c.sum + ") * 100) AS INTEGER)), 0) AS soma" + tail);
         EXPECT_TRUE(sql.Args.empty());
     }
 }
