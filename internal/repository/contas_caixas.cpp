@@ -18,7 +18,7 @@ std::string UnreservedOnly(bool isAdmin) {
 
 Expected<std::vector<models::Conta>> ContasRepository::ListContas(bool restricted) {
     std::string sql = "SELECT codigocontas, descricao, COALESCE(administrador, 0) FROM contas";
-    if (restricted) sql += " WHERE administrador IS NULL OR administrador = 0";
+    if (restricted) sql += " WHERE " + std::string(core::kUnreservedBox);
     sql += " ORDER BY codigocontas ASC";
     std::vector<models::Conta> out;
     auto lease = holder_.Use();

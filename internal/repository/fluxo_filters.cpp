@@ -3,7 +3,6 @@
 #include "internal/db/search_text.h"
 
 #include "internal/core/clock.h"
-#include "internal/core/money.h"
 
 namespace orlix::repository {
 namespace {
@@ -119,14 +118,6 @@ void AddShortcuts(Builder& b, const FiltrosFluxo& f) {
 }
 
 }  // namespace
-
-std::string LiveAmount(std::string_view column) {
-    return "CASE WHEN " + DeletedCondition() + " THEN 0 ELSE " + std::string(column) + " END";
-}
-
-std::string LiveCentsSum(std::string_view column) {
-    return "COALESCE(" + core::SqlCentsSum(LiveAmount(column)) + ", 0)";
-}
 
 std::string WhereClause::WherePart() const { return Empty() ? std::string() : " WHERE " + Joined; }
 

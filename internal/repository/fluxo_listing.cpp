@@ -66,9 +66,8 @@ Expected<core::Money> SaldoOffsetOn(db::Connection& conn, int64_t offset, const 
     auto where = BuildWhere(false, filtros, user);
     std::string sql = "SELECT " + LiveCentsSum("COALESCE(f.valorentrada, 0)") + " - " +
                       LiveCentsSum("COALESCE(f.valorsaida, 0)") +
-                      " FROM (SELECT f.valorentrada, f.valorsaida, f.excluido FROM fluxo f "
-                      "LEFT JOIN planodecontas p ON f.codigoplanodecontas = p.CodigoPlanoDeContas "
-                      "LEFT JOIN contas c ON f.codigocontas = c.codigocontas" +
+                      " FROM (SELECT f.valorentrada, f.valorsaida, f.excluido FROM fluxo f" +
+                      std::string(core::kJoinChartLine) + std::string(core::kJoinBox) +
                       where.WherePart() + " ORDER BY " + orderBy + " LIMIT " + std::to_string(offset) + ") f";
     core::Money net;
     TRY_WRAP("erro ao calcular saldo transportado", conn.Query(sql, where.Bound(), [&](const db::Row& r) -> Status {

@@ -5,15 +5,15 @@
 namespace orlix::repository {
 namespace {
 
-constexpr std::string_view kJoinPlano = " LEFT JOIN planodecontas p ON f.codigoplanodecontas = p.CodigoPlanoDeContas";
-constexpr std::string_view kJoinConta = " LEFT JOIN contas c ON f.codigocontas = c.codigocontas";
+using core::kJoinBox;
+using core::kJoinChartLine;
 
 // A sum in whole cents that counts deleted rows as zero and is 0 over no rows.
 std::string LiveSum(std::string_view column, std::string_view alias) {
     return LiveCentsSum(column) + " AS " + std::string(alias);
 }
 
-std::string FromAllThree() { return " FROM fluxo f" + std::string(kJoinPlano) + std::string(kJoinConta); }
+std::string FromAllThree() { return " FROM fluxo f" + std::string(kJoinChartLine) + std::string(kJoinBox); }
 
 std::string SinteticoSQL(const WhereClause& w) {
     return "SELECT COALESCE(p.Mnemonico, '') AS mnemonico, p.Descricao AS descricao, " +
@@ -56,13 +56,13 @@ std::string DreSQL(const WhereClause& w) {
     return "SELECT COALESCE(p.Tipo, 'D') AS tipo, p.Descricao AS plano_nome, "
            "strftime('%Y-%m', f.datamovimento) AS mes_ano, " +
            LiveSum("f.valorentrada", "total_entrada") + ", " + LiveSum("f.valorsaida", "total_saida") +
-           " FROM fluxo f" + std::string(kJoinPlano) + w.WherePart() +
+           " FROM fluxo f" + std::string(kJoinChartLine) + w.WherePart() +
            " GROUP BY p.Tipo, p.Descricao, mes_ano ORDER BY p.Tipo DESC, p.Descricao ASC";
 }
 
 std::string CurvaAbcSQL(const WhereClause& w) {
     return "SELECT p.Descricao AS plano_nome, " + LiveSum("f.valorsaida", "total_saida") +
-           " FROM fluxo f" + std::string(kJoinPlano) + w.WherePart() + (w.Empty() ? " WHERE" : " AND") +
+           " FROM fluxo f" + std::string(kJoinChartLine) + w.WherePart() + (w.Empty() ? " WHERE" : " AND") +
            " f.valorsaida > 0 GROUP BY p.CodigoPlanoDeContas, p.Descricao ORDER BY total_saida DESC";
 }
 

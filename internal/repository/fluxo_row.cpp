@@ -95,9 +95,8 @@ const std::string& ListingSelectFrom() {
                                    "COALESCE(p.CorFundo, '#ffffff') as cor_fundo_plano, "
                                    "COALESCE(p.Mnemonico, '') as mnemonico_plano, "
                                    "COALESCE(c.descricao, '') as descricao_conta "
-                                   "FROM fluxo f "
-                                   "LEFT JOIN planodecontas p ON f.codigoplanodecontas = p.CodigoPlanoDeContas "
-                                   "LEFT JOIN contas c ON f.codigocontas = c.codigocontas";
+                                   "FROM fluxo f" +
+                                   std::string(core::kJoinChartLine) + std::string(core::kJoinBox);
     return sql;
 }
 
