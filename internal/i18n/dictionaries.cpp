@@ -7,6 +7,7 @@
 
 #include "embedded/i18n_lang.h"
 #include "internal/i18n/i18n.h"
+#include "internal/core/ascii.h"
 
 namespace orlix::i18n {
 namespace {
@@ -36,9 +37,7 @@ void ApplyOverride(std::string_view folder, std::string_view lang, Dictionary& d
 }
 
 std::string_view NormaliseLang(std::string_view lang, std::string& lowered) {
-    lowered.assign(lang);
-    for (char& c : lowered)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    lowered = core::AsciiLowered(lang);
     for (std::string_view known : kLangs)
         if (lowered == known) return known;
     return kDefaultLang;

@@ -6,6 +6,7 @@
 
 #include "internal/repository/backup_files.h"
 #include "internal/repository/backup_repository.h"
+#include "internal/core/ascii.h"
 
 namespace orlix::repository {
 
@@ -23,8 +24,7 @@ std::string FirstRow(db::Database& db, const char* sql, const std::string& fallb
 }
 
 bool EqualsOk(const std::string& s) {
-    return s.size() == 2 && std::tolower(static_cast<unsigned char>(s[0])) == 'o' &&
-           std::tolower(static_cast<unsigned char>(s[1])) == 'k';
+    return core::EqualsIgnoringAsciiCase(s, "ok");
 }
 
 std::string Quoted(const std::string& name) {

@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "internal/core/clock.h"
+#include "internal/core/ascii.h"
 
 namespace orlix::repository::files {
 namespace fs = std::filesystem;
@@ -122,14 +123,7 @@ std::string DirName(const std::string& path) {
 }
 
 bool HasSqliteSuffix(const std::string& name) {
-    static constexpr std::string_view kSuffix = ".sqlite";
-    if (name.size() < kSuffix.size()) return false;
-    for (size_t i = 0; i < kSuffix.size(); ++i) {
-        char c = name[name.size() - kSuffix.size() + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != kSuffix[i]) return false;
-    }
-    return true;
+    return core::EndsWithIgnoringAsciiCase(name, ".sqlite");
 }
 
 bool IsRegularFile(const std::string& path) {

@@ -9,6 +9,7 @@
 #include <cctype>
 
 #include "internal/repository/backup_repository.h"
+#include "internal/core/ascii.h"
 
 namespace orlix::repository {
 
@@ -94,11 +95,6 @@ int64_t CountRows(db::Connection& live, const std::string& table) {
     return n ? *n : -1;
 }
 
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 }  // namespace
 
 Expected<std::vector<TableCopy>> BackupRepository::CopyTablesInto(const std::string& scratchPath) {
@@ -141,7 +137,7 @@ Expected<std::vector<TableCopy>> BackupRepository::CopyTablesInto(const std::str
         return st.error();
     }
     std::string check = scratch.FirstRow("PRAGMA integrity_check;");
-    if (Lower(check) != "ok") return Error("a verificação de integridade da base reconstruída falhou: " + check);
+    if (!core::EqualsIgnoringAsciiCase(check, "ok")) return Error("a verificação de integridade da base reconstruída falhou: " + check);
     return report;
 }
 

@@ -6,6 +6,7 @@
 
 #include "internal/repository/backup_files.h"
 #include "internal/repository/backup_repository.h"
+#include "internal/core/ascii.h"
 
 namespace orlix::repository {
 
@@ -25,11 +26,6 @@ std::string FirstRowText(db::Database& db, const char* sql) {
 
 constexpr const char* kLiveFileRefusal =
     "este arquivo é o banco de dados em uso (ou um arquivo de trabalho dele) e não pode ser restaurado";
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
 
 }  // namespace
 
@@ -89,7 +85,7 @@ Expected<std::string> BackupRepository::RestoreBackupFile(const std::string& fol
     }
 
     std::string check = FirstRowText(ex.db(), "PRAGMA integrity_check;");
-    if (Lower(check) == "ok") return safety->Nome;
+    if (core::EqualsIgnoringAsciiCase(check, "ok")) return safety->Nome;
     if (auto back = ReturnToSafetyCopy(ex, safetyPath); !back)
         return Error("o teste de integridade falhou: " + check + ". A restauração foi cancelada. " +
                      SafetyCopyNotBack(safetyPath, back.error()));

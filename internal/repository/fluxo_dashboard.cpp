@@ -2,6 +2,7 @@
 // the largest exits and entries, and the day-by-day movement. Nothing here
 // fails towards the caller: a query that fails leaves its part zero or empty,
 // so the page always renders.
+#include "internal/core/ascii.h"
 #include "internal/core/clock.h"
 #include "internal/core/money.h"
 #include "internal/repository/fluxo_repository.h"
@@ -19,17 +20,11 @@ std::string MonthBound(bool last) {
     return core::IsoDay(year_month_day(today.year() / today.month() / std::chrono::last));
 }
 
-std::string TrimBlanks(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 // " AND <column> IN (?,?)" for the non-blank codes, their arguments appended.
 std::string InList(const std::string& column, const std::vector<std::string>& codes, db::Args& args) {
     std::string marks;
     for (const auto& raw : codes) {
-        std::string code = TrimBlanks(raw);
+        std::string code(core::TrimAsciiSpace(raw));
         if (code.empty()) continue;
         marks += marks.empty() ? "?" : ",?";
         args.emplace_back(code);

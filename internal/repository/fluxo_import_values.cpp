@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "internal/core/ascii.h"
 #include "internal/core/date.h"
 
 #include "internal/repository/fluxo_import.h"
@@ -10,7 +11,6 @@ namespace orlix::repository {
 namespace import_values {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -28,18 +28,9 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 }  // namespace
 
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+std::string Lower(std::string_view text) { return core::AsciiLowered(text); }
 
-std::string_view TrimSpace(std::string_view text) {
-    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-    return text;
-}
+std::string_view TrimSpace(std::string_view text) { return core::TrimAsciiSpace(text); }
 
 ColumnKind Classify(std::string_view colType, std::string_view colName) {
     std::string name = Lower(colName);

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "internal/core/ascii.h"
 #include "internal/core/clock.h"
 #include "internal/core/money.h"
 #include "internal/db/search_text.h"
@@ -30,18 +31,11 @@ bool IsOperator(std::string_view op) {
     return false;
 }
 
-std::string_view Trim(std::string_view s) {
-    constexpr std::string_view kBlank = " \t\r\n\v\f";
-    size_t first = s.find_first_not_of(kBlank);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(kBlank) - first + 1);
-}
-
 std::vector<std::string> SplitCodes(std::string_view list) {
     std::vector<std::string> codes;
     while (true) {
         size_t comma = list.find(',');
-        std::string_view piece = Trim(list.substr(0, comma));
+        std::string_view piece = core::TrimAsciiSpace(list.substr(0, comma));
         if (!piece.empty()) codes.emplace_back(piece);
         if (comma == std::string_view::npos) break;
         list.remove_prefix(comma + 1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "internal/workbook/xml_util.h"
+#include "internal/core/ascii.h"
 
 namespace orlix::xlsx::detail {
 
@@ -18,12 +19,6 @@ constexpr std::string_view kEmptyWorksheet =
     R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
     R"(<dimension ref="A1"/><sheetData/></worksheet>)";
 constexpr size_t kMaxSheetNameLength = 31;
-
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
-}
 
 size_t CountCharacters(std::string_view utf8) {
     return static_cast<size_t>(std::ranges::count_if(utf8, [](char c) { return (c & 0xC0) != 0x80; }));
@@ -79,7 +74,7 @@ std::optional<SheetEntry> FindSheet(const std::vector<SheetEntry>& sheets, std::
     for (const SheetEntry& sheet : sheets)
         if (sheet.name == name) return sheet;
     for (const SheetEntry& sheet : sheets)
-        if (EqualIgnoringCase(sheet.name, name)) return sheet;
+        if (core::EqualsIgnoringAsciiCase(sheet.name, name)) return sheet;
     return std::nullopt;
 }
 
@@ -104,7 +99,7 @@ orlix::Status CheckNewSheetName(const std::vector<SheetEntry>& sheets, std::stri
     if (length == 0 || length > kMaxSheetNameLength || forbidden || apostrophe_at_end) return InvalidSheetName(name);
     for (const SheetEntry& sheet : sheets) {
         bool is_renamed_sheet = !renamed_from.empty() && sheet.name == renamed_from;
-        if (!is_renamed_sheet && EqualIgnoringCase(sheet.name, name))
+        if (!is_renamed_sheet && core::EqualsIgnoringAsciiCase(sheet.name, name))
             return orlix::Error("já existe uma planilha com o nome \"" + std::string(name) + "\"");
     }
     return orlix::Ok();
