@@ -73,13 +73,14 @@ MoneyText ParseMoneyText(std::string_view lang, std::string_view text) {
     const bool en = lang == "en";
     auto plain = Normalised(s, en ? '.' : ',', en ? ',' : '.');
     if (!plain) plain = Normalised(s, '.', std::nullopt);  // the bare form, the same in every language
-    if (!plain) return {0, kMoneyInvalid};
+    if (!plain) return {{}, kMoneyInvalid};
     double value = 0;
     auto [end, ec] = std::from_chars(plain->data(), plain->data() + plain->size(), value);
-    if (ec == std::errc::result_out_of_range) return {0, kMoneyTooLarge};
-    if (ec != std::errc() || end != plain->data() + plain->size()) return {0, kMoneyInvalid};
-    if (!models::IsStorableMoney(value)) return {0, kMoneyTooLarge};
-    return {value, {}};
+    if (ec == std::errc::result_out_of_range) return {{}, kMoneyTooLarge};
+    if (ec != std::errc() || end != plain->data() + plain->size()) return {{}, kMoneyInvalid};
+    if (!models::IsStorableMoney(value)) return {{}, kMoneyTooLarge};
+    // At most two decimals were read, so this is the typed figure exactly.
+    return {core::Money::FromStored(value), {}};
 }
 
 }  // namespace orlix::i18n

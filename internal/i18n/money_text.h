@@ -10,13 +10,15 @@
 // sign, no currency symbol, no exponent. Empty text is zero.
 #include <string_view>
 
+#include "internal/core/money.h"
+
 namespace orlix::i18n {
 
 inline constexpr std::string_view kMoneyInvalid = "money_invalid";      // dictionary keys
 inline constexpr std::string_view kMoneyTooLarge = "money_too_large";
 
 struct MoneyText {
-    double value = 0;
+    core::Money amount;
     std::string_view error;  // empty, kMoneyInvalid or kMoneyTooLarge
     bool ok() const { return error.empty(); }
 };

@@ -23,7 +23,7 @@ TEST(ParseMoneyText, SharedCaseTable) {
             EXPECT_EQ(got.error, c["error"].get<std::string>());
         } else {
             EXPECT_TRUE(got.ok()) << got.error;
-            EXPECT_DOUBLE_EQ(got.value, c["value"].get<double>());
+            EXPECT_EQ(got.amount, core::Money::FromStored(c["value"].get<double>()));
         }
     }
 }
@@ -31,7 +31,7 @@ TEST(ParseMoneyText, SharedCaseTable) {
 TEST(ParseMoneyText, NoBreakSpaceOfCopiedFiguresIsTrimmed) {
     MoneyText got = ParseMoneyText("pt", "\xC2\xA0" "1.234,50\xC2\xA0");
     EXPECT_TRUE(got.ok());
-    EXPECT_DOUBLE_EQ(got.value, 1234.5);
+    EXPECT_EQ(got.amount.Cents(), 123450);
 }
 
 }  // namespace
