@@ -23,9 +23,7 @@ std::string FirstRow(db::Database& db, const char* sql, const std::string& fallb
     return st ? first : fallback;
 }
 
-bool EqualsOk(const std::string& s) {
-    return core::EqualsIgnoringAsciiCase(s, "ok");
-}
+bool EqualsOk(const std::string& s) { return core::EqualsIgnoringAsciiCase(s, "ok"); }
 
 std::string Quoted(const std::string& name) {
     std::string q = "\"";

@@ -122,9 +122,7 @@ std::string DirName(const std::string& path) {
     return parent.empty() ? "." : parent.string();
 }
 
-bool HasSqliteSuffix(const std::string& name) {
-    return core::EndsWithIgnoringAsciiCase(name, ".sqlite");
-}
+bool HasSqliteSuffix(const std::string& name) { return core::EndsWithIgnoringAsciiCase(name, ".sqlite"); }
 
 bool IsRegularFile(const std::string& path) {
     struct stat st {};

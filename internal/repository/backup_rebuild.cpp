@@ -137,7 +137,8 @@ Expected<std::vector<TableCopy>> BackupRepository::CopyTablesInto(const std::str
         return st.error();
     }
     std::string check = scratch.FirstRow("PRAGMA integrity_check;");
-    if (!core::EqualsIgnoringAsciiCase(check, "ok")) return Error("a verificação de integridade da base reconstruída falhou: " + check);
+    if (!core::EqualsIgnoringAsciiCase(check, "ok"))
+        return Error("a verificação de integridade da base reconstruída falhou: " + check);
     return report;
 }
 

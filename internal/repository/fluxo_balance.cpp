@@ -24,8 +24,10 @@ models::Fluxo PreviousBalanceRow(const std::string& periodoMovIni, double saldo)
     row.Cont = "SLD";
     row.DataMovimento = periodoMovIni + " 00:00:00";
     const core::Money amount = core::Money::FromStored(saldo);
-    if (amount.IsNegative()) row.ValorSaida = amount.Abs().ToStored();
-    else row.ValorEntrada = amount.ToStored();
+    if (amount.IsNegative())
+        row.ValorSaida = amount.Abs().ToStored();
+    else
+        row.ValorEntrada = amount.ToStored();
     return row;
 }
 

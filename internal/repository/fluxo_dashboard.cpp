@@ -52,14 +52,13 @@ std::string CentsTotal(std::string_view column) { return "COALESCE(" + core::Sql
 
 void ReadTotals(db::Connection& conn, const Condition& c, DashboardData& d) {
     core::Money entradas, saidas;
-    auto st = conn.Query(
-        "SELECT " + CentsTotal("f.valorentrada") + " as entradas, " + CentsTotal("f.valorsaida") +
-            " as saidas FROM fluxo f WHERE " + c.sql,
-        c.args, [&](const db::Row& r) -> Status {
-            entradas = r.Cents(0);
-            saidas = r.Cents(1);
-            return Ok();
-        });
+    auto st = conn.Query("SELECT " + CentsTotal("f.valorentrada") + " as entradas, " + CentsTotal("f.valorsaida") +
+                             " as saidas FROM fluxo f WHERE " + c.sql,
+                         c.args, [&](const db::Row& r) -> Status {
+                             entradas = r.Cents(0);
+                             saidas = r.Cents(1);
+                             return Ok();
+                         });
     if (!st) entradas = saidas = core::Money();
     d.TotalEntradas = entradas.ToStored();
     d.TotalSaidas = saidas.ToStored();
@@ -73,7 +72,8 @@ std::vector<models::TopPlano> ReadTop(db::Connection& conn, const Condition& c, 
     auto st = conn.Query("SELECT COALESCE(p.Descricao, 'Outros') as plano, " + core::SqlCentsSum(column) +
                              " as total FROM fluxo f JOIN planodecontas p ON f.codigoplanodecontas = "
                              "p.CodigoPlanoDeContas WHERE " +
-                             c.sql + " AND " + column + " > 0 GROUP BY p.CodigoPlanoDeContas ORDER BY total DESC "
+                             c.sql + " AND " + column +
+                             " > 0 GROUP BY p.CodigoPlanoDeContas ORDER BY total DESC "
                              "LIMIT 10",
                          c.args, [&](const db::Row& r) -> Status {
                              top.push_back({r.Text(0), r.Cents(1).ToStored()});

@@ -18,10 +18,10 @@ namespace orlix::repository {
 
 // The ledger's SQL rules, for the queries of this layer.
 using core::DeletedCondition;
+using core::kUnreservedBoxes;
 using core::LiveAmount;
 using core::LiveCentsSum;
 using core::LiveCondition;
-using core::kUnreservedBoxes;
 using core::VisibleBoxCondition;
 
 // The ordered conditions, their "?" arguments (texts, in mark order) and the

@@ -11,7 +11,6 @@ namespace orlix::repository {
 namespace import_values {
 namespace {
 
-
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {

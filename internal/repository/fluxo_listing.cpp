@@ -61,14 +61,14 @@ Expected<Totais> SaldoAnteriorOn(db::Connection& conn, const FiltrosFluxo& filtr
 }
 
 Expected<core::Money> SaldoOffsetOn(db::Connection& conn, int64_t offset, const std::string& orderBy,
-                                   const FiltrosFluxo& filtros, const SessionUser& user) {
+                                    const FiltrosFluxo& filtros, const SessionUser& user) {
     if (offset <= 0) return core::Money();
     auto where = BuildWhere(false, filtros, user);
     std::string sql = "SELECT " + LiveCentsSum("COALESCE(f.valorentrada, 0)") + " - " +
                       LiveCentsSum("COALESCE(f.valorsaida, 0)") +
                       " FROM (SELECT f.valorentrada, f.valorsaida, f.excluido FROM fluxo f" +
-                      std::string(core::kJoinChartLine) + std::string(core::kJoinBox) +
-                      where.WherePart() + " ORDER BY " + orderBy + " LIMIT " + std::to_string(offset) + ") f";
+                      std::string(core::kJoinChartLine) + std::string(core::kJoinBox) + where.WherePart() +
+                      " ORDER BY " + orderBy + " LIMIT " + std::to_string(offset) + ") f";
     core::Money net;
     TRY_WRAP("erro ao calcular saldo transportado", conn.Query(sql, where.Bound(), [&](const db::Row& r) -> Status {
         net = r.Cents(0);

@@ -61,8 +61,8 @@ std::string DreSQL(const WhereClause& w) {
 }
 
 std::string CurvaAbcSQL(const WhereClause& w) {
-    return "SELECT p.Descricao AS plano_nome, " + LiveSum("f.valorsaida", "total_saida") +
-           " FROM fluxo f" + std::string(kJoinChartLine) + w.WherePart() + (w.Empty() ? " WHERE" : " AND") +
+    return "SELECT p.Descricao AS plano_nome, " + LiveSum("f.valorsaida", "total_saida") + " FROM fluxo f" +
+           std::string(kJoinChartLine) + w.WherePart() + (w.Empty() ? " WHERE" : " AND") +
            " f.valorsaida > 0 GROUP BY p.CodigoPlanoDeContas, p.Descricao ORDER BY total_saida DESC";
 }
 
@@ -98,9 +98,7 @@ ReportRow Decode(ReportKind kind, const db::Row& r, const ReportLabels& labels) 
             out.tipo = r.Text(0), out.plano = NameOr(r, 1, labels.noLine), out.mes = r.Text(2);
             out.entrada = r.Cents(3).ToStored(), out.saida = r.Cents(4).ToStored();
             break;
-        case ReportKind::CurvaABC:
-            out.plano = NameOr(r, 0, labels.noLine), out.saida = r.Cents(1).ToStored();
-            break;
+        case ReportKind::CurvaABC: out.plano = NameOr(r, 0, labels.noLine), out.saida = r.Cents(1).ToStored(); break;
     }
     return out;
 }

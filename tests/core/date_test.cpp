@@ -10,11 +10,14 @@ TEST(Date, IsoDayIsStrict) {
         const char* text;
         const char* want;  // nullptr: refused
     } cases[] = {
-        {"2024-02-29", "2024-02-29"}, {"2000-02-29", "2000-02-29"}, {"0001-01-01", "0001-01-01"},
-        {"2023-02-29", nullptr},      {"1900-02-29", nullptr},      {"2024-13-01", nullptr},
-        {"2024-00-10", nullptr},      {"2024-04-31", nullptr},      {"2024-4-01", nullptr},
-        {"2024-04-01 ", nullptr},     {" 2024-04-01", nullptr},     {"2024/04/01", nullptr},
-        {"01/04/2024", nullptr},      {"", nullptr},                {"2024-0a-01", nullptr},
+        {"2024-02-29", "2024-02-29"}, {"2000-02-29", "2000-02-29"},
+        {"0001-01-01", "0001-01-01"}, {"2023-02-29", nullptr},
+        {"1900-02-29", nullptr},      {"2024-13-01", nullptr},
+        {"2024-00-10", nullptr},      {"2024-04-31", nullptr},
+        {"2024-4-01", nullptr},       {"2024-04-01 ", nullptr},
+        {" 2024-04-01", nullptr},     {"2024/04/01", nullptr},
+        {"01/04/2024", nullptr},      {"", nullptr},
+        {"2024-0a-01", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

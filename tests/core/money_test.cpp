@@ -15,9 +15,9 @@ TEST(Money, FromStoredRoundsToTheNearestCentHalfAwayFromZero) {
         double stored;
         int64_t cents;
     } cases[] = {
-        {0, 0},           {0.1, 10},     {0.29, 29},       {1234.56, 123456}, {-1234.56, -123456},
-        {0.125, 13},      {-0.125, -13}, {2.675, 268},     {0.004, 0},        {-0.004, 0},
-        {1e13, 1000000000000000},        {0.1 + 0.2, 30},  {19.99, 1999},
+        {0, 0},        {0.1, 10},    {0.29, 29}, {1234.56, 123456}, {-1234.56, -123456},      {0.125, 13},
+        {-0.125, -13}, {2.675, 268}, {0.004, 0}, {-0.004, 0},       {1e13, 1000000000000000}, {0.1 + 0.2, 30},
+        {19.99, 1999},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.stored));
@@ -60,8 +60,9 @@ TEST(Money, SqlCentsAgreesWithFromStored) {
     }
 
     ASSERT_TRUE(d.Exec("CREATE TABLE t (v REAL)"));
-    ASSERT_TRUE(d.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
-                       "INSERT INTO t SELECT 0.1 FROM n"));
+    ASSERT_TRUE(
+        d.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+               "INSERT INTO t SELECT 0.1 FROM n"));
     int64_t cents = -1;
     ASSERT_TRUE(d.Query("SELECT " + SqlCentsSum("v") + " FROM t", {}, [&](const db::Row& r) {
         cents = r.Int(0);

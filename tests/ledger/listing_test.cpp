@@ -81,9 +81,10 @@ TEST_F(Listing, PagesOfAHundredWithCarriedBalance) {
 // many there are: the totals, the balance carried to a later page and the
 // running balance agree exactly with the sum of the printed figures.
 TEST_F(Listing, TotalsAndBalancesAddToTheCent) {
-    Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
-         "INSERT INTO fluxo (codigofluxo, codigocontas, codigoplanodecontas, datamovimento, valorentrada, "
-         "valorsaida, excluido) SELECT i, 1, 1, '2024-01-01 00:00:00', 0.1, 0.07, 'N' FROM n");
+    Exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+        "INSERT INTO fluxo (codigofluxo, codigocontas, codigoplanodecontas, datamovimento, valorentrada, "
+        "valorsaida, excluido) SELECT i, 1, 1, '2024-01-01 00:00:00', 0.1, 0.07, 'N' FROM n");
     FiltrosFluxo f;
     f.Pagina = 300;
     auto last = Get(f);
