@@ -8,24 +8,42 @@
 
 namespace orlix {
 
-// An error carries the user-facing (Portuguese) message. Wrapping follows the
-// "prefix: cause" convention so nested errors read as one sentence.
+// What kind of failure an error is, so callers branch on the kind and never
+// on the wording, and the web layer can answer each kind in the user's own
+// language. Internal is the default: an error nobody classified is a fault.
+enum class ErrorCode {
+    Internal,      // a fault of the program itself
+    NotFound,      // the thing asked for does not exist (or no longer does)
+    InvalidInput,  // what the user sent cannot be accepted as it is
+    Refused,       // allowed in general, refused here (a rule, a guard, a live file)
+    Conflict,      // clashes with what is stored (a duplicate, a stale edit)
+    Busy,          // another writer holds the database; trying again may work
+    Storage,       // the database or the disk failed underneath us
+};
+
+// An error carries its kind and the (Portuguese) message for the log and for
+// Portuguese users. Wrapping follows the "prefix: cause" convention so nested
+// errors read as one sentence, and keeps the cause's kind.
 struct Error {
     std::string message;
+    ErrorCode code = ErrorCode::Internal;
 
     Error() = default;
     explicit Error(std::string msg) : message(std::move(msg)) {}
+    Error(ErrorCode c, std::string msg) : message(std::move(msg)), code(c) {}
     const std::string& what() const { return message; }
+    bool Is(ErrorCode c) const { return code == c; }
 };
 
 inline Error MakeError(std::string msg) { return Error(std::move(msg)); }
 
-// "prefix: cause", the shape every wrapped error in the program has.
+// "prefix: cause", the shape every wrapped error in the program has; the
+// cause's kind survives so a caller far up still knows it was, say, Busy.
 inline Error Wrap(std::string_view prefix, const Error& cause) {
     std::string m(prefix);
     m += ": ";
     m += cause.message;
-    return Error(std::move(m));
+    return Error(cause.code, std::move(m));
 }
 
 template <class T>

@@ -9,7 +9,7 @@ Expected<std::unique_ptr<Connection>> Connection::Open(const std::string& path) 
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     if (rc != SQLITE_OK) {
-        Error e = raw ? SqliteError(raw) : Error(sqlite3_errstr(rc));
+        Error e = raw ? SqliteError(raw) : Error(SqliteErrorCode(rc), sqlite3_errstr(rc));
         sqlite3_close_v2(raw);
         return e;
     }

@@ -4,7 +4,29 @@
 
 namespace orlix::db {
 
-Error SqliteError(sqlite3* db) { return Error(db ? sqlite3_errmsg(db) : "sqlite: no connection"); }
+ErrorCode SqliteErrorCode(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return ErrorCode::Busy;
+        case SQLITE_CONSTRAINT: return ErrorCode::Conflict;
+        case SQLITE_READONLY:
+        case SQLITE_IOERR:
+        case SQLITE_CORRUPT:
+        case SQLITE_FULL:
+        case SQLITE_CANTOPEN:
+        case SQLITE_NOTADB:
+        case SQLITE_PERM:
+        case SQLITE_NOLFS: return ErrorCode::Storage;
+        // Everything else (a statement that does not compile, a misuse) is
+        // the program's own fault or a schema it did not expect.
+        default: return ErrorCode::Internal;
+    }
+}
+
+Error SqliteError(sqlite3* db) {
+    if (!db) return Error("sqlite: no connection");
+    return Error(SqliteErrorCode(sqlite3_extended_errcode(db)), sqlite3_errmsg(db));
+}
 
 std::string_view Row::Name(int i) const {
     const char* n = sqlite3_column_name(stmt_, i);

@@ -71,6 +71,9 @@ private:
 };
 
 // SQLite's message for the connection's last error.
+// The kind of failure behind an SQLite result code: a held lock is Busy, a
+// broken constraint or trigger a Conflict, a disk or file fault Storage.
+ErrorCode SqliteErrorCode(int rc);
 Error SqliteError(sqlite3* db);
 
 }  // namespace orlix::db
