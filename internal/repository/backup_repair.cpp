@@ -61,7 +61,7 @@ Expected<OptimizeResult> BackupRepository::OptimizeDatabase(const std::string& f
 Expected<ClearLocksResult> BackupRepository::ClearLocks(const std::string& folder) {
     const std::string dir = ResolveFolder(folder);
     auto ex = holder_.LockExclusiveOrGiveUp();
-    if (!ex.Held()) return Error(db::kBusyMessage);
+    if (!ex.Held()) return Error(ErrorCode::Busy, db::kBusyMessage);
     auto safety = CreateSafetyBackupHeld(dir, kRepairTag);
     if (!safety) return safety.error();
     ClearLocksResult r;
@@ -82,7 +82,7 @@ Expected<RebuildResult> BackupRepository::RebuildDatabase(const std::string& fol
     // Writers are held off from before the table copy until the swap: an
     // entry written after its table was copied would otherwise be lost.
     auto ex = holder_.LockExclusiveOrGiveUp();
-    if (!ex.Held()) return Error(db::kBusyMessage);
+    if (!ex.Held()) return Error(ErrorCode::Busy, db::kBusyMessage);
     RemoveStaleScratch();
     auto safety = CreateSafetyBackupHeld(dir, kRepairTag);
     if (!safety) return safety.error();

@@ -34,14 +34,14 @@ Expected<std::string> BackupRepository::RestoreBackupFile(const std::string& fol
     const std::string base = files::BaseName(name);
     const std::string source = files::Join(dir, base);
     if (base.empty() || !files::IsRegularFile(source)) return Error("arquivo de backup não encontrado: " + base);
-    if (IsLiveOrScratch(dir, base)) return Error(kLiveFileRefusal);
+    if (IsLiveOrScratch(dir, base)) return Error(ErrorCode::Refused, kLiveFileRefusal);
     if (!files::IsRegularFileNotLink(source)) return Error("arquivo de backup não encontrado: " + base);
 
     // From before the safety copy until the new handle is in place nothing
     // else runs, so every acknowledged entry is either in the safety copy or
     // was written to the restored database.
     auto ex = holder_.LockExclusiveOrGiveUp();
-    if (!ex.Held()) return Error(db::kBusyMessage);
+    if (!ex.Held()) return Error(ErrorCode::Busy, db::kBusyMessage);
     RemoveStaleScratch();
     const std::string stem = files::TimeStampNow() + "_orlix_auto_antes_restauracao";
     // After a restore whose return to the safety copy failed, no handle is

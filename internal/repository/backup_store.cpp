@@ -236,7 +236,7 @@ Status BackupRepository::RawCopyInto(const std::string& tmp, bool safety) {
 Status BackupRepository::DeleteBackup(const std::string& folder, const std::string& name) {
     std::string base = files::BaseName(name);
     if (!files::HasSqliteSuffix(base)) return Error("arquivo inválido");
-    if (IsLiveOrScratch(folder, base)) return Error(kLiveFileRefusal);
+    if (IsLiveOrScratch(folder, base)) return Error(ErrorCode::Refused, kLiveFileRefusal);
     return files::RemoveFile(files::Join(folder, base));
 }
 

@@ -48,14 +48,14 @@ Status ContasRepository::SaveConta(const models::Conta& conta, bool isAdmin) {
         TRY(conn.Exec("UPDATE contas SET descricao = ?, administrador = ? WHERE codigocontas = ?" +
                           UnreservedOnly(isAdmin),
                       {conta.Descricao, reserved, conta.CodigoContas}));
-        return conn.Changes() == 0 ? Status(Error(std::string(kNaoEncontrado))) : Ok();
+        return conn.Changes() == 0 ? Status(Error(ErrorCode::NotFound, std::string(kNaoEncontrado))) : Ok();
     });
 }
 
 Status ContasRepository::DeleteConta(int64_t codigo, bool isAdmin) {
     auto lease = holder_.Use();
     return lease->Transaction([&](db::Connection& conn) -> Status {
-        if (TRY(conn.QueryInt(LiveEntriesOfBox(), {codigo})) > 0) return Error(std::string(kContaEmUso));
+        if (TRY(conn.QueryInt(LiveEntriesOfBox(), {codigo})) > 0) return Error(ErrorCode::Refused, std::string(kContaEmUso));
         return conn.Exec("DELETE FROM contas WHERE codigocontas = ?" + UnreservedOnly(isAdmin), {codigo});
     });
 }

@@ -42,14 +42,14 @@ Status ContasRepository::SavePlano(models::PlanoDeContas p) {
             "UPDATE planodecontas SET Descricao = ?, Mnemonico = ?, Tipo = ?, Administrador = ?, mostrar = ?, "
             "CorFundo = ? WHERE CodigoPlanoDeContas = ?",
             args));
-        return conn.Changes() == 0 ? Status(Error(std::string(kNaoEncontrado))) : Ok();
+        return conn.Changes() == 0 ? Status(Error(ErrorCode::NotFound, std::string(kNaoEncontrado))) : Ok();
     });
 }
 
 Status ContasRepository::DeletePlano(int64_t codigo) {
     auto lease = holder_.Use();
     return lease->Transaction([&](db::Connection& conn) -> Status {
-        if (TRY(conn.QueryInt(LiveEntriesOfLine(), {codigo})) > 0) return Error(std::string(kPlanoEmUso));
+        if (TRY(conn.QueryInt(LiveEntriesOfLine(), {codigo})) > 0) return Error(ErrorCode::Refused, std::string(kPlanoEmUso));
         return conn.Exec("DELETE FROM planodecontas WHERE CodigoPlanoDeContas = ?", {codigo});
     });
 }

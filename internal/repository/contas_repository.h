@@ -47,6 +47,7 @@ private:
 };
 
 // Whether an error is the refusal to delete a box or line still in use.
-inline bool IsEmUso(const Error& e) { return e.message == kContaEmUso || e.message == kPlanoEmUso; }
+// Deleting a box or line is refused for one reason only: live entries use it.
+inline bool IsEmUso(const Error& e) { return e.Is(ErrorCode::Refused); }
 
 }  // namespace orlix::repository

@@ -76,7 +76,7 @@ Status UpdateFluxo(db::Database& db, const Fluxo& f, const SessionUser& user, co
     }
     return db.Transaction([&](db::Connection& conn) -> Status {
         TRY(conn.Exec(sql, args));
-        if (conn.Changes() == 0) return Error(std::string(kErrFluxoNaoEncontrado));
+        if (conn.Changes() == 0) return Error(ErrorCode::NotFound, std::string(kErrFluxoNaoEncontrado));
         return Ok();
     });
 }
@@ -96,7 +96,7 @@ Status StampedUpdate(db::Holder& holder, const std::string& set, db::Args args, 
     for (auto& a : extraArgs) args.push_back(std::move(a));
     return lease->Transaction([&](db::Connection& conn) -> Status {
         TRY(conn.Exec(sql, args));
-        if (conn.Changes() == 0) return Error(std::string(kErrFluxoNaoEncontrado));
+        if (conn.Changes() == 0) return Error(ErrorCode::NotFound, std::string(kErrFluxoNaoEncontrado));
         return Ok();
     });
 }

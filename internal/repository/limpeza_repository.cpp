@@ -175,7 +175,7 @@ Expected<ResultadoOperacaoLimpeza> LimpezaRepository::ExecutarLimpeza(const std:
     r.TamanhoAntes = SizeOrZero(backups_.DbPath());
     {
         auto ex = holder_.LockExclusiveOrGiveUp();
-        if (!ex.Held()) return Error(db::kBusyMessage);
+        if (!ex.Held()) return Error(ErrorCode::Busy, db::kBusyMessage);
         auto safety = backups_.CreateSafetyBackupHeld("", "antes_limpeza");
         if (!safety) return Wrap("falha ao criar cópia de segurança antes da limpeza", safety.error());
         r.BackupArquivo = safety->Nome;
@@ -223,7 +223,7 @@ Expected<ResultadoOperacaoLimpeza> LimpezaRepository::ExecutarCargaDemo(const st
     r.TamanhoAntes = SizeOrZero(backups_.DbPath());
     {
         auto ex = holder_.LockExclusiveOrGiveUp();
-        if (!ex.Held()) return Error(db::kBusyMessage);
+        if (!ex.Held()) return Error(ErrorCode::Busy, db::kBusyMessage);
         auto safety = backups_.CreateSafetyBackupHeld("", "antes_demo_" + lang);
         if (!safety) return Wrap("falha ao criar cópia de segurança antes da demo", safety.error());
         r.BackupArquivo = safety->Nome;

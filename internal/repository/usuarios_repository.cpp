@@ -73,19 +73,19 @@ Expected<std::vector<models::Usuario>> UsuariosRepository::GetUsuarios() {
 
 Expected<models::Usuario> UsuariosRepository::GetUsuarioByID(int64_t id) {
     auto found = TRY(detail::QueryOneUsuario(holder_, "id = ?", {id}));
-    if (!found) return Error(std::string(kErrUsuarioNaoEncontrado));
+    if (!found) return Error(ErrorCode::NotFound, std::string(kErrUsuarioNaoEncontrado));
     return *found;
 }
 
 Expected<models::Usuario> UsuariosRepository::GetUsuarioByUsername(const std::string& login) {
     auto found = TRY(detail::QueryOneUsuario(holder_, "usuario = ?", {login}));
-    if (!found) return Error(std::string(kErrUsuarioNaoEncontrado));
+    if (!found) return Error(ErrorCode::NotFound, std::string(kErrUsuarioNaoEncontrado));
     return *found;
 }
 
 Expected<models::Usuario> UsuariosRepository::GetActiveUser(int64_t id, const std::string& login) {
     auto found = TRY(detail::QueryOneUsuario(holder_, "id = ? AND usuario = ? AND ativo = 1", {id, login}));
-    if (!found) return Error(std::string(kErrUsuarioNaoEncontrado));
+    if (!found) return Error(ErrorCode::NotFound, std::string(kErrUsuarioNaoEncontrado));
     return *found;
 }
 

@@ -23,14 +23,14 @@ namespace {
 // count refuses too.
 Status KeepsAnAdministrator(db::Connection& conn) {
     int64_t admins = TRY(conn.QueryInt("SELECT COUNT(*) FROM usuarios WHERE perfil = 'admin' AND ativo = 1"));
-    if (admins < 1) return Error(std::string(kErrUltimoAdministrador));
+    if (admins < 1) return Error(ErrorCode::Refused, std::string(kErrUltimoAdministrador));
     return Ok();
 }
 
 }  // namespace
 
 Status UsuariosRepository::SaveUsuario(const models::Usuario& u, const std::string& password) {
-    if (!password.empty() && password.size() < kMinPasswordLength) return Error(std::string(kErrNovaSenhaCurta));
+    if (!password.empty() && password.size() < kMinPasswordLength) return Error(ErrorCode::InvalidInput, std::string(kErrNovaSenhaCurta));
     if (u.ID <= 0) {
         if (password.empty()) return Error("a senha é obrigatória para novos usuários");
         std::string hash = TRY(HashPassword(password));
@@ -57,9 +57,9 @@ Status UsuariosRepository::SaveUsuario(const models::Usuario& u, const std::stri
 Status UsuariosRepository::ChangePassword(int64_t id, const std::string& currentPassword,
                                           const std::string& newPassword) {
     auto found = TRY(detail::QueryOneUsuario(holder_, "id = ?", {id}));
-    if (!found) return Error(std::string(kErrUsuarioNaoEncontrado));
-    if (!CheckPassword(found->Senha, currentPassword)) return Error(std::string(kErrSenhaAtualIncorreta));
-    if (newPassword.size() < kMinPasswordLength) return Error(std::string(kErrNovaSenhaCurta));
+    if (!found) return Error(ErrorCode::NotFound, std::string(kErrUsuarioNaoEncontrado));
+    if (!CheckPassword(found->Senha, currentPassword)) return Error(ErrorCode::Refused, std::string(kErrSenhaAtualIncorreta));
+    if (newPassword.size() < kMinPasswordLength) return Error(ErrorCode::InvalidInput, std::string(kErrNovaSenhaCurta));
     std::string hash = TRY(HashPassword(newPassword));
     auto lease = holder_.Use();
     // Whoever learnt the old password may hold a session made with it.

@@ -62,7 +62,7 @@ orlix::Expected<std::string> ReadWholeFile(const std::string& path) {
         bytes.append(chunk, got);
         if (bytes.size() > kMaxFileBytes) {
             std::fclose(file);
-            return orlix::Error(std::string(detail::kTooLargePrefix) + ": " + path);
+            return orlix::Error(orlix::ErrorCode::Refused, std::string(detail::kTooLargePrefix) + ": " + path);
         }
     }
     int failed = std::ferror(file) ? errno : 0;
@@ -165,7 +165,7 @@ struct Workbook::Impl {
 };
 
 bool IsTooLarge(const orlix::Error& error) {
-    return error.message.find(detail::kTooLargePrefix) != std::string::npos;
+    return error.Is(orlix::ErrorCode::Refused);
 }
 
 Workbook::Workbook(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

@@ -24,7 +24,7 @@ orlix::Error ArchiveError(std::string_view prefix, std::string_view what, zip_t*
 }
 
 orlix::Error TooLarge(std::string_view name, std::string_view why) {
-    return orlix::Error(std::string(kTooLargePrefix) + ": " + std::string(name) + ": " + std::string(why));
+    return orlix::Error(orlix::ErrorCode::Refused, std::string(kTooLargePrefix) + ": " + std::string(name) + ": " + std::string(why));
 }
 
 // What an entry may still grow to: its own limit, what the archive has left,

@@ -95,6 +95,7 @@ TEST_F(Changes, UpdateLeavesCreationColumnsAndCanKeepTheObservation) {
     auto gone = fluxo_->SaveFluxo(f, Admin());
     ASSERT_FALSE(gone);
     EXPECT_EQ(gone.error().message, repository::kErrFluxoNaoEncontrado);
+    EXPECT_EQ(gone.error().code, ErrorCode::NotFound) << "the ledger page tells a vanished entry by its kind";
     EXPECT_EQ(Int("SELECT COUNT(*) FROM fluxo"), 1);
 }
 
@@ -121,6 +122,7 @@ TEST_F(Changes, ConfirmationToggleDeleteAndRestore) {
     auto refused = fluxo_->RestoreFluxo(1, Ordinary());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, repository::kErrFluxoNaoEncontrado);
+    EXPECT_EQ(refused.error().code, ErrorCode::NotFound);
     EXPECT_EQ(Col("excluido", 1), "1");
     EXPECT_EQ(Col("usuario", 1), "bia");
     // Its author can; so can anyone for "sistema" and an administrator always.

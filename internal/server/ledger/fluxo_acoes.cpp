@@ -26,7 +26,7 @@ std::string Acao(const Request& req) {
 // refused or failed change never looks like one that worked.
 void Answer(const Request& req, Response& res, const Status& done, std::string_view failedCode) {
     if (done) return Redirect(res, getRedirectURL(req));
-    const bool gone = done.error().message == repository::kErrFluxoNaoEncontrado;
+    const bool gone = done.error().Is(ErrorCode::NotFound);
     Redirect(res, WithFluxoOutcome(req, gone ? kFluxoNotFoundCode : failedCode));
 }
 

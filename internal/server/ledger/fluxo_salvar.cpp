@@ -54,7 +54,7 @@ void handleSalvarFluxo(Server& s, Request& req, Response& res) {
                                                      : repository::Observacao::KeepStored;
     auto saved = s.FluxoRepo->SaveFluxo(f, req.user, observacao);
     if (!saved) {
-        bool gone = saved.error().message == repository::kErrFluxoNaoEncontrado;
+        bool gone = saved.error().Is(ErrorCode::NotFound);
         return Redirect(res, WithFluxoOutcome(req, gone ? kFluxoNotFoundCode : kFluxoSaveFailedCode));
     }
     Redirect(res, WithFluxoOutcome(req, kFluxoSavedCode, f.CodigoFluxo));

@@ -40,9 +40,8 @@ PasswordOutcome ChangeOwnPassword(Server& s, const Request& req) {
     if (nova.empty()) return PasswordOutcome::TooShort;
     auto changed = s.UsuariosRepo->ChangePassword(req.user.ID, req.FormValue("senha_atual"), nova);
     if (changed) return PasswordOutcome::Updated;
-    const std::string& why = changed.error().message;
-    if (why == repository::kErrSenhaAtualIncorreta) return PasswordOutcome::WrongCurrent;
-    if (why == repository::kErrNovaSenhaCurta) return PasswordOutcome::TooShort;
+    if (changed.error().Is(ErrorCode::Refused)) return PasswordOutcome::WrongCurrent;
+    if (changed.error().Is(ErrorCode::InvalidInput)) return PasswordOutcome::TooShort;
     return PasswordOutcome::Failed;
 }
 
