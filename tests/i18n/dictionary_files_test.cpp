@@ -246,6 +246,8 @@ const std::vector<Group>& ExpectedGroups() {
             "entry_confirm_failed", "entry_reverse_failed", "entry_status_failed", "entry_delete_failed", "entry_restore_failed",
             "account_save_failed", "account_delete_failed",
             "plan_description_required", "plan_save_failed", "plan_delete_failed",
+            "error_not_found", "error_invalid_input", "error_refused", "error_conflict", "error_storage",
+            "error_internal",
         }},
     };
     return groups;

@@ -124,6 +124,21 @@ TEST_F(Login, RegistrationOnceAnAdministratorExists) {
     EXPECT_EQ(orlix.QueryText("SELECT perfil || ativo FROM usuarios WHERE usuario = ?", "nova"), "admin1");
 }
 
+// The database's own refusal (here a login already taken) is Portuguese or
+// raw SQLite text; English and Spanish users are told in their language.
+TEST_F(Login, ADatabaseRefusalIsToldInTheUsersLanguage) {
+    ASSERT_TRUE(orlix.ok());
+    for (const char* lang : {"en", "es"}) {
+        SCOPED_TRACE(lang);
+        Answer in = orlix.Post(std::string("/login?set_lang=") + lang, {{"usuario", "admin"}, {"senha", kAdminPassword}});
+        const std::string admin = "orlix_session=" + in.Cookie("orlix_session") + "; orlix_lang=" + lang;
+        Answer taken = orlix.Post("/register", {{"nome", "Outro"}, {"usuario", "admin"}, {"senha", "x1234"}, {"confirmacao", "x1234"}}, admin);
+        EXPECT_TRUE(Has(taken.body, "<div class=\"auth-message error\">" + i18n::T(lang, "error_conflict") + "</div>"))
+            << taken.body;
+        EXPECT_FALSE(Has(taken.body, "UNIQUE constraint"));
+    }
+}
+
 TEST_F(Login, RegistrationIsOpenWhileNoAdministratorExists) {
     ASSERT_TRUE(orlix.ok());
     // The program refuses to demote the last administrator, so the file is

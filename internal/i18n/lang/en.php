@@ -717,4 +717,10 @@ return [
     'plan_description_required' => 'Type a description for the account. Nothing was saved.',
     'plan_save_failed' => 'The chart-of-accounts line could not be saved. Nothing was changed.',
     'plan_delete_failed' => 'The chart-of-accounts line could not be deleted. Nothing was changed.',
+    'error_not_found' => 'The record no longer exists. Refresh the page and try again.',
+    'error_invalid_input' => 'The data given could not be accepted. Check it and try again.',
+    'error_refused' => 'This operation was refused. Nothing was changed.',
+    'error_conflict' => 'The change clashes with data already stored (for example, a duplicate or protected record). Nothing was changed.',
+    'error_storage' => 'The database could not be read or written (read-only file, full disk or damaged file). Nothing was changed.',
+    'error_internal' => 'An unexpected error occurred. Nothing was changed; the details were written to the log.',
 ];

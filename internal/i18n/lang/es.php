@@ -717,4 +717,10 @@ return [
     'plan_description_required' => 'Escriba la descripción de la cuenta. No se guardó nada.',
     'plan_save_failed' => 'No se pudo guardar la cuenta del plan de cuentas. No se modificó nada.',
     'plan_delete_failed' => 'No se pudo eliminar la cuenta del plan de cuentas. No se modificó nada.',
+    'error_not_found' => 'El registro ya no existe. Actualice la página e inténtelo de nuevo.',
+    'error_invalid_input' => 'Los datos indicados no se pudieron aceptar. Revíselos e inténtelo de nuevo.',
+    'error_refused' => 'Esta operación fue rechazada. No se cambió nada.',
+    'error_conflict' => 'El cambio choca con datos ya guardados (por ejemplo, un registro duplicado o protegido). No se cambió nada.',
+    'error_storage' => 'No se pudo leer o escribir la base de datos (archivo de solo lectura, disco lleno o dañado). No se cambió nada.',
+    'error_internal' => 'Ocurrió un error inesperado. No se cambió nada; el detalle quedó registrado en el log.',
 ];

@@ -717,4 +717,10 @@ return [
     'plan_description_required' => 'Informe a descrição da conta. Nada foi salvo.',
     'plan_save_failed' => 'Não foi possível salvar a conta do plano de contas. Nada foi alterado.',
     'plan_delete_failed' => 'Não foi possível excluir a conta do plano de contas. Nada foi alterado.',
+    'error_not_found' => 'O registro procurado não existe mais. Atualize a página e tente de novo.',
+    'error_invalid_input' => 'Os dados informados não puderam ser aceitos. Confira-os e tente de novo.',
+    'error_refused' => 'Esta operação foi recusada. Nada foi alterado.',
+    'error_conflict' => 'A alteração conflita com dados já gravados (por exemplo, um registro duplicado ou protegido). Nada foi alterado.',
+    'error_storage' => 'O banco de dados não pôde ser lido ou gravado (arquivo somente leitura, disco cheio ou danificado). Nada foi alterado.',
+    'error_internal' => 'Ocorreu um erro inesperado. Nada foi alterado; o detalhe ficou registrado no log.',
 ];

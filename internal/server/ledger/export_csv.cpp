@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "internal/server/http/error_answer.h"
 #include "internal/core/log.h"
 #include "internal/repository/fluxo_repository.h"
 #include "internal/server/ledger/ledger_filters.h"
@@ -49,8 +50,7 @@ private:
 void handleExportCSV(Server& s, Request& req, Response& res) {
     auto cursor = s.FluxoRepo->OpenExportCursor(req.user, ReadFiltrosFluxo(req));
     if (!cursor) {
-        res.status = 500;
-        res.set_content(cursor.error().message, "text/plain; charset=utf-8");
+        SendError(res, req.user.Lang, cursor.error(), "exportação CSV");
         return;
     }
     // The provider runs, and is destroyed, on this request's thread, which

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <optional>
 
+#include "internal/server/http/error_answer.h"
 #include "internal/core/clock.h"
 #include "internal/i18n/i18n.h"
 #include "internal/repository/contas_repository.h"
@@ -137,8 +138,7 @@ Expected<tmpl::Map> IndexPageData(Server& s, const Request& req) {
 void handleIndex(Server& s, Request& req, Response& res) {
     auto data = IndexPageData(s, req);
     if (!data) {
-        res.status = 500;
-        res.set_content(data.error().message, "text/plain; charset=utf-8");
+        SendError(res, req.user.Lang, data.error(), "página do fluxo");
         return;
     }
     RenderPage(s, res, "index.html", Value::MakeMap(std::move(*data)));

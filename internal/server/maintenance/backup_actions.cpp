@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "internal/server/http/error_answer.h"
 #include "internal/i18n/i18n.h"
 #include "internal/repository/backup_repository.h"
 #include "internal/server/sessions/login_language.h"
@@ -41,7 +42,7 @@ void DeleteFile(Server& s, const Request& req, const std::string& lang, const st
 void SaveFolder(Server& s, const Request& req, const std::string& lang, std::string& folder, BackupActionOutcome& o) {
     std::string chosen = TrimSpace(req.FormValue("pasta_destino"));
     if (chosen.empty()) chosen = s.BackupRepo->DefaultBackupFolder();
-    if (auto st = s.BackupRepo->SetBackupFolder(chosen); !st) return Fail(o, "backup", st.error().message);
+    if (auto st = s.BackupRepo->SetBackupFolder(chosen); !st) return Fail(o, "backup", MaintenanceErrorText(lang, st.error()));
     folder = chosen;
     Succeed(o, "backup", HtmlEscape(i18n::T(lang, "backup_folder_saved")));
 }
@@ -101,7 +102,7 @@ void SaveAutoBackup(Server& s, const Request& req, const std::string& lang, Back
     const bool on = req.FormValue("backup_auto_ativo") == "1";
     if (on && *daily + *weekly == 0) return Fail(o, "backup", i18n::T(lang, "backup_auto_keep_one"));
     if (auto st = s.BackupRepo->SetAutoBackupSettings({on, *daily, *weekly}); !st)
-        return Fail(o, "backup", st.error().message);
+        return Fail(o, "backup", MaintenanceErrorText(lang, st.error()));
     Succeed(o, "backup", HtmlEscape(i18n::T(lang, "backup_auto_saved")));
 }
 
@@ -135,8 +136,7 @@ void Rebuild(Server& s, const std::string& lang, const std::string& folder, Back
 }  // namespace
 
 std::string MaintenanceErrorText(const std::string& lang, const Error& e) {
-    if (e.message.find(db::kBusyMessage) != std::string::npos) return i18n::T(lang, "db_busy_try_again");
-    return e.message;
+    return ErrorText(lang, e, "manutenção");
 }
 
 std::string HtmlEscape(const std::string& text) {

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "internal/server/http/error_answer.h"
 #include "internal/core/clock.h"
 #include "internal/core/log.h"
 #include "internal/i18n/format.h"
@@ -140,8 +141,8 @@ void exportRelatorioExcel(Server& s, Response& res, const Request& req, const st
     // A report that cannot be read is an error, not an empty workbook.
     auto cursor = s.FluxoRepo->OpenReport(info.query, filter.Filtros, filter.User, report::MissingNames(lang));
     if (!cursor) {
-        res.status = 500;
-        res.set_content(info.errorPrefix + cursor.error().message, "text/plain; charset=utf-8");
+        const Error& why = cursor.error();
+        SendError(res, lang, Error(why.code, info.errorPrefix + why.message), "relatório Excel");
         return;
     }
 
@@ -156,9 +157,9 @@ void exportRelatorioExcel(Server& s, Response& res, const Request& req, const st
     std::error_code ec;
     if (!opened->file) {
         fs::remove(target.writing, ec);
-        res.status = 500;
-        res.set_content(written ? "erro ao ler a planilha gerada" : info.errorPrefix + written.error().message,
-                        "text/plain; charset=utf-8");
+        const Error why = written ? Error(ErrorCode::Storage, "erro ao ler a planilha gerada")
+                                  : Error(written.error().code, info.errorPrefix + written.error().message);
+        SendError(res, lang, why, "relatório Excel");
         return;
     }
     opened->size = static_cast<size_t>(fs::file_size(target.writing, ec));

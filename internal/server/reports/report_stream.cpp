@@ -1,5 +1,6 @@
 #include "internal/server/reports/report_stream.h"
 
+#include "internal/server/http/error_answer.h"
 #include "internal/core/log.h"
 #include "internal/i18n/i18n.h"
 #include "internal/repository/fluxo_repository.h"
@@ -64,8 +65,8 @@ void StreamReport(Server& s, Response& res, const std::string& lang, const Repor
                   std::unique_ptr<ReportBody> body) {
     auto cursor = s.FluxoRepo->OpenReport(page.query, rf.Filtros, rf.User, report::MissingNames(lang));
     if (!cursor) {
-        res.status = 500;
-        res.set_content(page.errorPrefix + cursor.error().message, "text/plain; charset=utf-8");
+        const Error& why = cursor.error();
+        SendError(res, lang, Error(why.code, page.errorPrefix + why.message), "relatório");
         return;
     }
     std::string head =

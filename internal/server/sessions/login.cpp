@@ -1,5 +1,6 @@
 #include "internal/server/sessions/login.h"
 
+#include "internal/server/http/error_answer.h"
 #include "internal/i18n/i18n.h"
 #include "internal/repository/usuarios_repository.h"
 #include "internal/server/sessions/guards.h"
@@ -110,7 +111,8 @@ void handleRegister(Server& s, Request& req, Response& res) {
     admin.Perfil = "admin";
     admin.Ativo = 1;
     if (auto saved = s.UsuariosRepo->SaveUsuario(admin, senha); !saved)
-        return RenderRegister(s, res, page.lang, saved.error().message, "error", admins);
+        return RenderRegister(s, res, page.lang, ErrorText(page.lang, saved.error(), "cadastro do administrador"), "error",
+                              admins);
     RenderRegister(s, res, page.lang, i18n::T(page.lang, "auth_admin_registered_success"), "success",
                    countAdmins(s));
 }
