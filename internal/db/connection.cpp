@@ -44,7 +44,7 @@ Status Connection::Exec(std::string_view sql, const Args& args) {
 Status Connection::ExecScript(const std::string& sql) {
     char* err = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        Error e(err ? err : sqlite3_errmsg(db_));
+        Error e(SqliteErrorCode(sqlite3_extended_errcode(db_)), err ? err : sqlite3_errmsg(db_));
         sqlite3_free(err);
         return e;
     }
