@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 #include "internal/server/sessions/session.h"
 
@@ -22,29 +21,24 @@ std::string AdminCookie() {
 std::unique_ptr<LiveOrlixProcess> LiveOrlixProcess::Start(const std::string& binary, const std::string& dbPath,
                                                          const std::string& workDir, double* startMs) {
     auto out = std::unique_ptr<LiveOrlixProcess>(new LiveOrlixProcess());
-    out->port_ = testing::FreePort();
     out->cookie_ = AdminCookie();
-    auto start = std::chrono::steady_clock::now();
-    out->proc_ = std::make_unique<testing::OrlixProcess>(
-        binary, std::vector<std::string>{"-no-browser", "-port", std::to_string(out->port_), "-db", dbPath},
-        std::map<std::string, std::string>{{"ORLIX_SESSION_KEY", kBenchSessionKey}}, workDir);
-    // Polled from here, without a new process per poll, so the figure is
-    // the program's own start.
-    httplib::Client cli("127.0.0.1", out->port_);
-    cli.set_connection_timeout(0, 100000);
-    for (int i = 0; i < 60000; ++i) {
-        if (auto r = cli.Get("/api/ping"); r && r->status == 200) {
-            if (startMs)
-                *startMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            return out;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return nullptr;
+    // Polled finely so the figure is the program's own start.
+    testing::LiveOptions o;
+    o.binary = binary;
+    o.dataDir = o.workDir = workDir;
+    o.dbPath = dbPath;
+    o.sessionKey = kBenchSessionKey;
+    o.adminPassword = "";
+    o.startTimeoutMs = 60000;
+    o.pollMs = 1;
+    out->server_ = std::make_unique<testing::LiveServer>(o);
+    if (!out->server_->ok()) return nullptr;
+    if (startMs) *startMs = out->server_->startMs();
+    return out;
 }
 
 Timed LiveOrlixProcess::Get(const std::string& target) const {
-    httplib::Client cli("127.0.0.1", port_);
+    httplib::Client cli("127.0.0.1", server_->port());
     cli.set_read_timeout(900, 0);
     Timed t;
     auto start = std::chrono::steady_clock::now();
@@ -59,11 +53,11 @@ Timed LiveOrlixProcess::Get(const std::string& target) const {
 
 void LiveOrlixProcess::ResetPeakMemory() const {
     // "5" resets the peak resident size the kernel keeps for the process.
-    std::ofstream("/proc/" + std::to_string(proc_->pid()) + "/clear_refs") << "5";
+    std::ofstream("/proc/" + std::to_string(server_->process().pid()) + "/clear_refs") << "5";
 }
 
 long LiveOrlixProcess::StatusField(const char* name) const {
-    std::ifstream in("/proc/" + std::to_string(proc_->pid()) + "/status");
+    std::ifstream in("/proc/" + std::to_string(server_->process().pid()) + "/status");
     std::string key = std::string(name) + ":";
     for (std::string line; std::getline(in, line);)
         if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());

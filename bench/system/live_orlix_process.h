@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/support/process.h"
+#include "tests/support/live_server.h"
 
 namespace orlix::bench {
 
@@ -17,7 +17,8 @@ struct Timed {
 
 class LiveOrlixProcess {
 public:
-    // Starts orlix -no-browser on dbPath with workDir as its data directory;
+    // Starts orlix -no-browser on dbPath with workDir as its data and working
+    // folder;
     // null when it does not answer in time. startMs receives the time from
     // starting the process until /api/ping first answered.
     static std::unique_ptr<LiveOrlixProcess> Start(const std::string& binary, const std::string& dbPath,
@@ -32,8 +33,7 @@ public:
 
 private:
     long StatusField(const char* name) const;
-    std::unique_ptr<testing::OrlixProcess> proc_;
-    int port_ = 0;
+    std::unique_ptr<testing::LiveServer> server_;
     std::string cookie_;
 };
 

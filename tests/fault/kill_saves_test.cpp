@@ -86,7 +86,7 @@ TEST(FaultKill, AcknowledgedSavesSurviveSigkillRoundAfterRound) {
     int roundsWithCutSaves = 0;
     for (int round = 0; round <= kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        RunningOrlix orlix(db, data.string(), work.string());
+        LiveServer orlix(TrafficOptions(db, data.string(), work.string()));
         ASSERT_TRUE(orlix.ok()) << orlix.process().Stderr();
         ExpectSurvivors(db, sent);
         if (HasFatalFailure() || round == kRounds) break;  // the last start only checks

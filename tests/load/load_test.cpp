@@ -68,7 +68,7 @@ TEST(Load, FiftyConnectionsOfMixedTrafficFailNothingAndLoseNoSave) {
     fs::copy_file(cached.path, db);
     ASSERT_TRUE(SetAdminPassword(db, kTrafficAdminPassword));
 
-    RunningOrlix orlix(db, data.string(), work.string());
+    LiveServer orlix(TrafficOptions(db, data.string(), work.string()));
     ASSERT_TRUE(orlix.ok()) << orlix.process().Stderr();
     const std::string cookie = orlix.LoginAdmin();
     ASSERT_FALSE(cookie.empty());

@@ -1,33 +1,20 @@
 #pragma once
-// The built orlix serving one given database file, started the way a user
-// would (no browser), with a known administrator password and session key,
-// and the login that the traffic of the load and crash tests needs.
-#include <memory>
+// The built orlix serving one given database file for the load and crash
+// tests, and the password its copied databases are given so they can be
+// logged into.
 #include <string>
 
-#include "tests/support/process.h"
+#include "tests/support/live_server.h"
 
 namespace orlix::testing {
 
 inline constexpr const char* kTrafficAdminPassword = "traffic-admin-pw";
 
-class RunningOrlix {
-public:
-    // dataDir holds the program's folders (backups, saida, templates);
-    // dbPath is the database file it opens, created and seeded when missing.
-    RunningOrlix(const std::string& dbPath, const std::string& dataDir, const std::string& workDir);
-    bool ok() const { return ok_; }
-    int port() const { return port_; }
-    OrlixProcess& process() { return *proc_; }
-
-    // "orlix_session=..." for the administrator, or "" when the login failed.
-    std::string LoginAdmin() const;
-
-private:
-    int port_ = 0;
-    std::unique_ptr<OrlixProcess> proc_;
-    bool ok_ = false;
-};
+// How the load and crash tests start orlix (a LiveServer): over the given
+// database file, data folder (backups, saida, templates) and working folder,
+// with the traffic's administrator password and a longer start time-out for
+// big ledgers.
+LiveOptions TrafficOptions(const std::string& dbPath, const std::string& dataDir, const std::string& workDir);
 
 // Sets the administrator's password in a database file that has not been
 // opened by a running orlix, so a copied database can be logged into.

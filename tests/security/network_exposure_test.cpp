@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "internal/db/seed.h"
-#include "tests/support/process.h"
+#include "tests/support/live_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace orlix::testing {
@@ -24,25 +24,24 @@ namespace {
 constexpr const char* kChangedPassword = "changed-pw-1";
 
 // An orlix started with the given extra flags and seeded administrator
-// password ("" leaves the built-in one).
-struct Started {
-    TempDir data, work;
-    int port = FreePort();
-    std::unique_ptr<OrlixProcess> proc;
+// password ("" leaves the built-in one). Each test waits for it its own way:
+// some listen elsewhere, over TLS, or refuse to start.
+LiveOptions Exposed(std::vector<std::string> flags, const std::string& adminPassword) {
+    LiveOptions o;
+    o.sessionKey = "exposure-key";
+    o.adminPassword = adminPassword;
+    o.extraArgs = std::move(flags);
+    o.waitUntilAnswering = false;
+    return o;
+}
 
-    Started(std::vector<std::string> flags, const std::string& adminPassword) {
-        std::vector<std::string> args = {"-no-browser", "-port", std::to_string(port), "-db",
-                                         data.File("orlix.sqlite")};
-        args.insert(args.end(), flags.begin(), flags.end());
-        ::unsetenv("PORT");
-        ::unsetenv("ORLIX_LISTEN");
-        proc = std::make_unique<OrlixProcess>(
-            OrlixBinary(), args,
-            std::map<std::string, std::string>{{"SNAP_USER_DATA", data.path().string()},
-                                               {"ORLIX_SESSION_KEY", "exposure-key"},
-                                               {"ORLIX_ADMIN_PASSWORD", adminPassword}},
-            work.path().string());
-    }
+struct Started {
+    LiveServer server;
+    int port;
+    OrlixProcess* proc;
+
+    Started(std::vector<std::string> flags, const std::string& adminPassword)
+        : server(Exposed(std::move(flags), adminPassword)), port(server.port()), proc(&server.process()) {}
 };
 
 // Whether a TCP connection to ip:port is accepted within a second.

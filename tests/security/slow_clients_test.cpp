@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "tests/server_core/live_orlix.h"
-#include "tests/support/process.h"
+#include "tests/support/live_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace orlix::testing {
@@ -124,19 +124,19 @@ std::string ClientHello(SSL_CTX* ctx) {
 // header lines, cannot keep a new user waiting, and are cut in time.
 TEST(SlowClients, OverHttpsTooANewUserIsAnsweredWithinASecondAndTricklersAreCut) {
     std::signal(SIGPIPE, SIG_IGN);
-    TempDir certs, data, work;
+    TempDir certs;
     const std::string cert = certs.File("cert.pem"), key = certs.File("key.pem");
     const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost -keyout " + key +
                             " -out " + cert + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const int port = FreePort();
-    ::unsetenv("PORT");
-    ::unsetenv("ORLIX_LISTEN");
-    OrlixProcess proc(OrlixBinary(),
-                      {"-no-browser", "-port", std::to_string(port), "-db", data.File("orlix.sqlite"), "-tls-cert",
-                       cert, "-tls-key", key},
-                      {{"SNAP_USER_DATA", data.path().string()}, {"ORLIX_SESSION_KEY", "tls-slow-key"}},
-                      work.path().string());
+    LiveOptions options;
+    options.sessionKey = "tls-slow-key";
+    options.adminPassword = "";
+    options.extraArgs = {"-tls-cert", cert, "-tls-key", key};
+    options.waitUntilAnswering = false;  // it answers over TLS only
+    LiveServer orlix(options);
+    const int port = orlix.port();
+    OrlixProcess& proc = orlix.process();
     auto newUser = [port] {
         httplib::SSLClient cli("127.0.0.1", port);
         cli.enable_server_certificate_verification(false);

@@ -38,44 +38,29 @@ std::string Answer::Cookie(const std::string& name) const {
     return value.substr(0, value.find(';'));
 }
 
-LiveOrlix::LiveOrlix(const std::function<void(const std::filesystem::path&)>& beforeStart) {
-    if (beforeStart) beforeStart(work_.path());
-    port_ = FreePort();
-    std::map<std::string, std::string> env = {
-        {"SNAP_USER_DATA", data_.path().string()},
-        {"ORLIX_SESSION_KEY", "live-test-key"},
-        {"ORLIX_ADMIN_PASSWORD", kAdminPassword},
-    };
-    ::unsetenv("PORT");
-    proc_ = std::make_unique<OrlixProcess>(
-        OrlixBinary(),
-        std::vector<std::string>{"-no-browser", "-port", std::to_string(port_), "-db", data_.File("orlix.sqlite")},
-        env, work_.path().string());
-    ok_ = proc_->WaitForPing(port_);
+namespace {
+
+LiveOptions WithBeforeStart(const std::function<void(const std::filesystem::path&)>& beforeStart) {
+    LiveOptions o;
+    o.beforeStart = beforeStart;
+    return o;
 }
 
-std::unique_ptr<httplib::Client> LiveOrlix::Client() const {
-    auto c = std::make_unique<httplib::Client>("127.0.0.1", port_);
-    c->set_read_timeout(10, 0);
-    return c;
-}
+}  // namespace
+
+LiveOrlix::LiveOrlix(const std::function<void(const std::filesystem::path&)>& beforeStart)
+    : server_(WithBeforeStart(beforeStart)) {}
 
 Answer LiveOrlix::Get(const std::string& path, const std::string& cookies, const httplib::Headers& extra) const {
-    return ToAnswer(Client()->Get(path.c_str(), WithCookies(cookies, extra)));
+    return ToAnswer(server_.Client()->Get(path.c_str(), WithCookies(cookies, extra)));
 }
 
 Answer LiveOrlix::Head(const std::string& path, const std::string& cookies) const {
-    return ToAnswer(Client()->Head(path.c_str(), WithCookies(cookies, {})));
+    return ToAnswer(server_.Client()->Head(path.c_str(), WithCookies(cookies, {})));
 }
 
 Answer LiveOrlix::Post(const std::string& path, const httplib::Params& form, const std::string& cookies) const {
-    return ToAnswer(Client()->Post(path.c_str(), WithCookies(cookies, {}), form));
-}
-
-std::string LiveOrlix::Login(const std::string& user, const std::string& password) const {
-    Answer a = Post("/login", {{"usuario", user}, {"senha", password}, {"login", "1"}});
-    std::string value = a.Cookie("orlix_session");
-    return value.empty() ? "" : "orlix_session=" + value;
+    return ToAnswer(server_.Client()->Post(path.c_str(), WithCookies(cookies, {}), form));
 }
 
 void LiveOrlix::CreateUser(const std::string& login, const std::string& password, const std::string& perfil) const {
@@ -89,21 +74,21 @@ int64_t LiveOrlix::UserId(const std::string& login) const {
 }
 
 int64_t LiveOrlix::QueryInt(const std::string& sql, const std::string& arg) const {
-    auto db = db::Database::Create(data_.File("orlix.sqlite"));
+    auto db = db::Database::Create(server_.dbPath());
     auto v = arg.empty() ? db->QueryInt(sql) : db->QueryInt(sql, {arg});
     db->Close();
     return v ? *v : -1;
 }
 
 bool LiveOrlix::Exec(const std::string& sql) const {
-    auto db = db::Database::Create(data_.File("orlix.sqlite"));
+    auto db = db::Database::Create(server_.dbPath());
     bool ok = db->Exec(sql).has_value();
     db->Close();
     return ok;
 }
 
 std::string LiveOrlix::QueryText(const std::string& sql, const std::string& arg) const {
-    auto db = db::Database::Create(data_.File("orlix.sqlite"));
+    auto db = db::Database::Create(server_.dbPath());
     std::string out;
     (void)db->Query(sql, {arg}, [&](const db::Row& row) -> Status {
         out = row.Text(0);

@@ -1,7 +1,7 @@
 #pragma once
-// A running orlix for live tests: its own port, data directory and working
-// directory, a fixed session key, and the few HTTP steps the tests repeat
-// (log in, send a request with a session, read an answer's cookie).
+// A running orlix for the live tests of the pages (started by LiveServer),
+// with the few HTTP steps they repeat (send a request with a session, read an
+// answer's cookie) and looks into its database file.
 #include <httplib.h>
 
 #include <filesystem>
@@ -9,12 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "tests/support/process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/live_server.h"
 
 namespace orlix::testing {
-
-inline constexpr const char* kAdminPassword = "admin-pw-1";
 
 struct Answer {
     int status = 0;
@@ -35,10 +32,11 @@ class LiveOrlix {
 public:
     // beforeStart may put files into the working directory (workDir()).
     explicit LiveOrlix(const std::function<void(const std::filesystem::path& workDir)>& beforeStart = {});
-    bool ok() const { return ok_; }
-    const std::filesystem::path& dataDir() const { return data_.path(); }
-    const std::filesystem::path& workDir() const { return work_.path(); }
-    int port() const { return port_; }
+    bool ok() const { return server_.ok(); }
+    const std::filesystem::path& dataDir() const { return server_.dataDir(); }
+    const std::filesystem::path& workDir() const { return server_.workDir(); }
+    int port() const { return server_.port(); }
+    std::string Output() const { return server_.Output(); }
 
     // Cookie header text for a session ("orlix_session=...") or "".
     Answer Get(const std::string& path, const std::string& cookies = "",
@@ -47,8 +45,10 @@ public:
     Answer Post(const std::string& path, const httplib::Params& form, const std::string& cookies = "") const;
 
     // Logs in through /login; returns "orlix_session=<value>" or "" on failure.
-    std::string Login(const std::string& user, const std::string& password) const;
-    std::string LoginAdmin() const { return Login("admin", kAdminPassword); }
+    std::string Login(const std::string& user, const std::string& password) const {
+        return server_.Login(user, password);
+    }
+    std::string LoginAdmin() const { return server_.LoginAdmin(); }
     // Creates an account as the administrator (through /usuarios/salvar).
     void CreateUser(const std::string& login, const std::string& password, const std::string& perfil) const;
     // The id of an account (0 when none), and other looks into the database
@@ -61,11 +61,7 @@ public:
     bool Exec(const std::string& sql) const;
 
 private:
-    std::unique_ptr<httplib::Client> Client() const;
-    TempDir data_, work_;
-    int port_ = 0;
-    std::unique_ptr<OrlixProcess> proc_;
-    bool ok_ = false;
+    LiveServer server_;
 };
 
 }  // namespace orlix::testing

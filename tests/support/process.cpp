@@ -81,16 +81,17 @@ bool OrlixProcess::WaitForPing(int port, int timeoutMs) const {
 int OrlixProcess::Wait(int timeoutMs) {
     if (reaped_) return status_;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
+    // Looks at least once, so Wait(0) asks whether it has ended already.
+    for (;;) {
         int st = 0;
         if (::waitpid(pid_, &st, WNOHANG) == pid_) {
             reaped_ = true;
             status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
             return status_;
         }
+        if (std::chrono::steady_clock::now() >= deadline) return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return -1;
 }
 
 void OrlixProcess::Kill(int signal) {
