@@ -35,6 +35,6 @@ for f in "${sources[@]}"; do
 done
 if [ ${#compiled[@]} -gt 0 ]; then
   echo "check-style: naming rule on ${#compiled[@]} changed source file(s)"
-  if ! clang-tidy-16 -p build --quiet "${compiled[@]}" 2>/dev/null | grep -E "error:|warning:"; then :; else status=1; fi
+  if clang-tidy-16 -p build --quiet "${compiled[@]}" 2>/dev/null | grep -E "error:|warning:"; then status=1; fi
 fi
 exit $status
