@@ -10,6 +10,8 @@ PACKAGES=(
   libsqlite3-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev libcrypt-dev libfmt-dev
   # workbooks, legacy import
   libxlsxwriter-dev libzip-dev libpugixml-dev mdbtools-dev libglib2.0-dev
+  # bank statements (OFX)
+  libofx-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev sqlite3 time wrk
   # fuzzing (clang 16 with libFuzzer)

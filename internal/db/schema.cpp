@@ -104,6 +104,70 @@ constexpr std::array<std::string_view, 6> kColumnAdditions = {
     "ALTER TABLE usuarios ADD COLUMN versao_sessao INTEGER NOT NULL DEFAULT 0",
 };
 
+// Bank reconciliation, kept beside the original tables (which it never
+// alters): each confirmation is a batch (lote) that can be undone; its lines
+// remember the statement line, what was done with which entry and the
+// entry's state before, so the undo puts back exactly that. The last upload
+// of each box and user waits in conciliacao_extrato for the confirmation;
+// the CSV columns of a box and the user's chart-line rules are remembered.
+constexpr std::array<std::string_view, 6> kReconciliationDDL = {
+    R"(CREATE TABLE IF NOT EXISTS conciliacao_lote (
+    lote INTEGER PRIMARY KEY AUTOINCREMENT,
+    codigocontas INTEGER NOT NULL,
+    usuario VARCHAR(80),
+    criado_em DATETIME,
+    desfeito INTEGER NOT NULL DEFAULT 0,
+    desfeito_em DATETIME,
+    desfeito_por VARCHAR(80)
+))",
+    R"(CREATE TABLE IF NOT EXISTS conciliacao_linha (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    lote INTEGER NOT NULL REFERENCES conciliacao_lote(lote),
+    codigocontas INTEGER NOT NULL,
+    chave TEXT NOT NULL,
+    fitid TEXT,
+    data_extrato TEXT NOT NULL,
+    valor_centavos INTEGER NOT NULL,
+    descricao TEXT,
+    documento TEXT,
+    acao TEXT NOT NULL CHECK (acao IN ('baixar', 'criar')),
+    codigofluxo INTEGER NOT NULL,
+    confirmacao_anterior INTEGER,
+    usuario_anterior VARCHAR(80),
+    dataatualizacao_anterior DATETIME
+))",
+    "CREATE INDEX IF NOT EXISTS idx_conciliacao_linha_chave ON conciliacao_linha(codigocontas, chave)",
+    R"(CREATE TABLE IF NOT EXISTS conciliacao_extrato (
+    codigocontas INTEGER NOT NULL,
+    usuario VARCHAR(80) NOT NULL,
+    linha_id TEXT NOT NULL,
+    chave TEXT NOT NULL,
+    fitid TEXT,
+    data_extrato TEXT NOT NULL,
+    valor_centavos INTEGER NOT NULL,
+    descricao TEXT,
+    documento TEXT,
+    PRIMARY KEY (codigocontas, usuario, linha_id)
+))",
+    R"(CREATE TABLE IF NOT EXISTS conciliacao_csv_colunas (
+    codigocontas INTEGER PRIMARY KEY,
+    separador TEXT NOT NULL,
+    decimal TEXT NOT NULL,
+    cabecalho INTEGER NOT NULL,
+    col_data INTEGER NOT NULL,
+    col_descricao INTEGER NOT NULL,
+    col_valor INTEGER NOT NULL,
+    col_credito INTEGER NOT NULL,
+    col_debito INTEGER NOT NULL,
+    col_documento INTEGER NOT NULL
+))",
+    R"(CREATE TABLE IF NOT EXISTS conciliacao_regra (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    texto VARCHAR(100) NOT NULL,
+    codigoplanodecontas INTEGER NOT NULL
+))",
+};
+
 // Rows that one of the repairs below would change. The partial index over
 // exactly this condition stays empty once the data is clean, so the check at
 // every start costs nothing however large the ledger is, instead of eight
@@ -153,6 +217,9 @@ std::span<const std::string_view> TableNames() { return kTables; }
 
 Status migrateSchema(Connection& conn) {
     for (auto ddl : kDDL) {
+        if (auto st = conn.Exec(ddl); !st) return Wrap("erro executando DDL", st.error());
+    }
+    for (auto ddl : kReconciliationDDL) {
         if (auto st = conn.Exec(ddl); !st) return Wrap("erro executando DDL", st.error());
     }
     for (auto sql : kColumnAdditions) (void)conn.Exec(sql);

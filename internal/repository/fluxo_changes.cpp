@@ -1,5 +1,6 @@
 #include "internal/core/clock.h"
 #include "internal/repository/fluxo_repository.h"
+#include "internal/repository/fluxo_insert.h"
 #include "internal/repository/fluxo_row.h"
 
 namespace orlix::repository {
@@ -7,9 +8,6 @@ namespace {
 
 using models::Fluxo;
 using models::SessionUser;
-
-// The audit stamp written with every change.
-std::string ChangeTime() { return core::LocalNowText("%Y-%m-%d %H:%M:%S"); }
 
 std::string NormaliseDate(const std::string& date, const std::string& whenEmpty) {
     if (date.empty()) return whenEmpty;
@@ -37,24 +35,7 @@ const std::string& BookableBoxCondition() {
 }
 
 Status InsertFluxo(db::Database& db, Fluxo& f, const SessionUser& user, const std::string& now) {
-    return db.Transaction([&](db::Connection& conn) -> Status {
-        if (!models::IsAdmin(user)) {
-            auto ok = TRY(conn.QueryInt("SELECT " + BookableBoxCondition(), {f.CodigoContas, f.CodigoContas}));
-            if (!ok) return Error("caixa reservado ao administrador");
-        }
-        auto next = conn.QueryInt("SELECT COALESCE(MAX(codigofluxo), 0) + 1 FROM fluxo");
-        int64_t codigo = next && *next > 0 ? *next : 1;
-        TRY(conn.Exec(
-            "INSERT INTO fluxo (codigofluxo, codigocontas, datamovimento, numerodocumento, historico, "
-            "codigoplanodecontas, valorentrada, valorsaida, dataocorrencia, datacadastro, confirmacao, observacao, "
-            "usuario, dataatualizacao, datainclusao, excluido, conta) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'N', ?)",
-            {codigo, f.CodigoContas, f.DataMovimento, f.NumeroDocumento, f.Historico, f.CodigoPlanoContas,
-             f.ValorEntrada, f.ValorSaida, f.DataOcorrencia, now, f.Confirmacao, f.Observacao, user.Usuario, now, now,
-             f.Conta}));
-        f.CodigoFluxo = codigo;
-        return Ok();
-    });
+    return db.Transaction([&](db::Connection& conn) -> Status { return InsertFluxoRow(conn, f, user, now); });
 }
 
 Status UpdateFluxo(db::Database& db, const Fluxo& f, const SessionUser& user, const std::string& now,
@@ -102,6 +83,27 @@ Status StampedUpdate(db::Holder& holder, const std::string& set, db::Args args, 
 }
 
 }  // namespace
+
+std::string ChangeTime() { return core::LocalNowText("%Y-%m-%d %H:%M:%S"); }
+
+Status InsertFluxoRow(db::Connection& conn, Fluxo& f, const SessionUser& user, const std::string& now) {
+    if (!models::IsAdmin(user)) {
+        auto ok = TRY(conn.QueryInt("SELECT " + BookableBoxCondition(), {f.CodigoContas, f.CodigoContas}));
+        if (!ok) return Error("caixa reservado ao administrador");
+    }
+    auto next = conn.QueryInt("SELECT COALESCE(MAX(codigofluxo), 0) + 1 FROM fluxo");
+    int64_t codigo = next && *next > 0 ? *next : 1;
+    TRY(conn.Exec(
+        "INSERT INTO fluxo (codigofluxo, codigocontas, datamovimento, numerodocumento, historico, "
+        "codigoplanodecontas, valorentrada, valorsaida, dataocorrencia, datacadastro, confirmacao, observacao, "
+        "usuario, dataatualizacao, datainclusao, excluido, conta) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'N', ?)",
+        {codigo, f.CodigoContas, f.DataMovimento, f.NumeroDocumento, f.Historico, f.CodigoPlanoContas,
+         f.ValorEntrada, f.ValorSaida, f.DataOcorrencia, now, f.Confirmacao, f.Observacao, user.Usuario, now, now,
+         f.Conta}));
+    f.CodigoFluxo = codigo;
+    return Ok();
+}
 
 Status FluxoRepository::SaveFluxo(Fluxo& f, const SessionUser& user, Observacao observacao) {
     NormaliseDates(f);

@@ -94,6 +94,11 @@ TEST(Schema, OlderFileGainsColumnsAndSecondStartChangesNothing) {
     EXPECT_NE(TableInfo(**first, "programacao").find("nome_arquivo_xls|VARCHAR(255)"), std::string::npos);
     // Accounts of an older file start at session version 0, what their cookies carry.
     EXPECT_EQ(*(*first)->QueryInt("SELECT versao_sessao FROM usuarios WHERE usuario = 'antigo'"), 0);
+    // The bank reconciliation's tables come beside the original ones.
+    EXPECT_EQ(*(*first)->QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                                  "('conciliacao_lote', 'conciliacao_linha', 'conciliacao_extrato', "
+                                  "'conciliacao_csv_colunas', 'conciliacao_regra')"),
+              5);
     auto schemaText = [](Database& db) {
         std::string s;
         (void)db.Query("SELECT sql FROM sqlite_master ORDER BY name", {}, [&](const Row& r) {
