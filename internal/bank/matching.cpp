@@ -84,8 +84,7 @@ std::vector<Proposal> MatchLines(std::span<const StatementLine> lines, std::span
     // each pairing frees other lines from a competitor.
     for (bool changed = true; changed;) {
         changed = false;
-        for (size_t l = 0; l < lines.size(); ++l)
-            best[l] = paired[l] ? Best{} : BestFree(candidates[l], taken);
+        for (size_t l = 0; l < lines.size(); ++l) best[l] = paired[l] ? Best{} : BestFree(candidates[l], taken);
         for (size_t l = 0; l < lines.size(); ++l) {
             if (paired[l] || best[l].entries.size() != 1) continue;
             size_t entry = best[l].entries.front();

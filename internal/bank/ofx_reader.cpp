@@ -22,9 +22,9 @@ std::mutex& LibraryMutex() {
 // Its messages would go to the console of a desktop program; a failure is
 // reported by what the callbacks did or did not receive.
 void SilenceLibrary() {
-    for (int* flag : {&ofx_PARSER_msg, &ofx_DEBUG_msg, &ofx_DEBUG1_msg, &ofx_DEBUG2_msg, &ofx_DEBUG3_msg,
-                      &ofx_DEBUG4_msg, &ofx_DEBUG5_msg, &ofx_STATUS_msg, &ofx_INFO_msg, &ofx_WARNING_msg,
-                      &ofx_ERROR_msg, &ofx_show_position})
+    for (int* flag :
+         {&ofx_PARSER_msg, &ofx_DEBUG_msg, &ofx_DEBUG1_msg, &ofx_DEBUG2_msg, &ofx_DEBUG3_msg, &ofx_DEBUG4_msg,
+          &ofx_DEBUG5_msg, &ofx_STATUS_msg, &ofx_INFO_msg, &ofx_WARNING_msg, &ofx_ERROR_msg, &ofx_show_position})
         *flag = 0;
 }
 

@@ -14,8 +14,8 @@ void NumberLines(Statement& statement) {
             if (!fitids.insert(line.fitid).second) continue;
             line.key = "fitid:" + line.fitid;
         } else {
-            std::string base = core::IsoDay(line.date) + "|" + std::to_string(line.amount.Cents()) + "|" +
-                               line.description;
+            std::string base =
+                core::IsoDay(line.date) + "|" + std::to_string(line.amount.Cents()) + "|" + line.description;
             line.key = base + "|" + std::to_string(++occurrences[base]);
         }
         line.id = std::to_string(kept.size() + 1);

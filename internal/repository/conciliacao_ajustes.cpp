@@ -7,7 +7,8 @@ namespace orlix::repository {
 Expected<std::optional<bank::CsvLayout>> ConciliacaoRepository::CsvLayoutOf(int64_t codigocontas) {
     auto lease = holder_.Use();
     std::optional<bank::CsvLayout> layout;
-    TRY(lease->Query("SELECT separador, decimal, cabecalho, col_data, col_descricao, col_valor, col_credito, "
+    TRY(
+        lease->Query("SELECT separador, decimal, cabecalho, col_data, col_descricao, col_valor, col_credito, "
                      "col_debito, col_documento FROM conciliacao_csv_colunas WHERE codigocontas = ?",
                      {codigocontas}, [&](const db::Row& r) {
                          auto first = [&](int i, char fallback) {
@@ -15,9 +16,8 @@ Expected<std::optional<bank::CsvLayout>> ConciliacaoRepository::CsvLayoutOf(int6
                              return t.empty() ? fallback : t[0];
                          };
                          auto column = [&](int i) { return static_cast<int>(r.Int(i)); };
-                         layout = bank::CsvLayout{first(0, ';'), first(1, ','), r.Int(2) != 0, column(3),
-                                                  column(4),     column(5),     column(6),     column(7),
-                                                  column(8)};
+                         layout = bank::CsvLayout{first(0, ';'), first(1, ','), r.Int(2) != 0, column(3), column(4),
+                                                  column(5),     column(6),     column(7),     column(8)};
                          return Ok();
                      }));
     return layout;
@@ -48,11 +48,10 @@ Expected<int64_t> ConciliacaoRepository::AddRule(const std::string& text, int64_
     auto lease = holder_.Use();
     int64_t id = 0;
     TRY(lease->Transaction([&](db::Connection& conn) -> Status {
-        auto plano = TRY(conn.QueryInt("SELECT COUNT(*) FROM planodecontas WHERE CodigoPlanoDeContas = ?",
-                                       {codigoPlano}));
+        auto plano =
+            TRY(conn.QueryInt("SELECT COUNT(*) FROM planodecontas WHERE CodigoPlanoDeContas = ?", {codigoPlano}));
         if (plano == 0) return Error(ErrorCode::InvalidInput, "plano de contas não encontrado");
-        TRY(conn.Exec("INSERT INTO conciliacao_regra (texto, codigoplanodecontas) VALUES (?, ?)",
-                      {text, codigoPlano}));
+        TRY(conn.Exec("INSERT INTO conciliacao_regra (texto, codigoplanodecontas) VALUES (?, ?)", {text, codigoPlano}));
         id = conn.LastInsertId();
         return Ok();
     }));

@@ -18,7 +18,8 @@ struct UploadedLine {
 Expected<std::map<std::string, UploadedLine>> LoadUpload(db::Connection& conn, int64_t box,
                                                          const models::SessionUser& user) {
     std::map<std::string, UploadedLine> lines;
-    TRY(conn.Query("SELECT linha_id, chave, fitid, data_extrato, valor_centavos, descricao, documento "
+    TRY(
+        conn.Query("SELECT linha_id, chave, fitid, data_extrato, valor_centavos, descricao, documento "
                    "FROM conciliacao_extrato WHERE codigocontas = ? AND usuario = ?",
                    {box, user.Usuario}, [&](const db::Row& r) {
                        lines[r.Text(0)] = {r.Text(1), r.Text(2), r.Text(3), r.Text(5), r.Text(6), r.Int(4)};
@@ -46,12 +47,12 @@ public:
     Status Begin() {
         TRY(CheckBoxIn(conn_, box_, user_));
         upload_ = TRY(LoadUpload(conn_, box_, user_));
-        TRY(conn_.Query("SELECT l.chave FROM conciliacao_linha l WHERE l.codigocontas = ? AND " +
-                            std::string(kBatchInForce),
-                        {box_}, [&](const db::Row& r) {
-                            reconciled_.insert(r.Text(0));
-                            return Ok();
-                        }));
+        TRY(conn_.Query(
+            "SELECT l.chave FROM conciliacao_linha l WHERE l.codigocontas = ? AND " + std::string(kBatchInForce),
+            {box_}, [&](const db::Row& r) {
+                reconciled_.insert(r.Text(0));
+                return Ok();
+            }));
         TRY(conn_.Exec("INSERT INTO conciliacao_lote (codigocontas, usuario, criado_em) VALUES (?, ?, ?)",
                        {box_, user_.Usuario, now_}));
         result_.lote = conn_.LastInsertId();
@@ -76,9 +77,8 @@ public:
             return Error(ErrorCode::NotFound, "lançamento não encontrado neste caixa");
         if (before.cents != line.cents)
             return Error(ErrorCode::InvalidInput, "o valor do lançamento difere do da linha do extrato");
-        auto already = TRY(conn_.QueryInt("SELECT COUNT(*) FROM (" + std::string(kReconciledEntries) +
-                                              ") WHERE codigofluxo = ?",
-                                          {s.codigofluxo}));
+        auto already = TRY(conn_.QueryInt(
+            "SELECT COUNT(*) FROM (" + std::string(kReconciledEntries) + ") WHERE codigofluxo = ?", {s.codigofluxo}));
         if (already > 0) return Error(ErrorCode::Conflict, "lançamento já conciliado");
         // The entry's state is copied as stored, before it changes, for the undo.
         TRY(Record(line, "baixar", s.codigofluxo));
@@ -90,8 +90,8 @@ public:
 
     Status Create(const ConciliacaoCreate& c) {
         const UploadedLine& line = *TRY(TakeLine(c.lineId));
-        auto plano = TRY(conn_.QueryInt("SELECT COUNT(*) FROM planodecontas WHERE CodigoPlanoDeContas = ?",
-                                        {c.codigoPlano}));
+        auto plano =
+            TRY(conn_.QueryInt("SELECT COUNT(*) FROM planodecontas WHERE CodigoPlanoDeContas = ?", {c.codigoPlano}));
         if (plano == 0) return Error(ErrorCode::InvalidInput, "plano de contas não encontrado");
         models::Fluxo f;
         f.CodigoContas = box_;
@@ -177,11 +177,13 @@ Status ConciliacaoRepository::Undo(int64_t lote, const models::SessionUser& user
         const std::string now = ChangeTime();
         // The settled entries get back exactly what they had; the created
         // ones are deleted the way the ledger deletes, stamped with who did it.
-        TRY(conn.Exec("UPDATE fluxo SET confirmacao = l.confirmacao_anterior, usuario = l.usuario_anterior, "
+        TRY(
+            conn.Exec("UPDATE fluxo SET confirmacao = l.confirmacao_anterior, usuario = l.usuario_anterior, "
                       "dataatualizacao = l.dataatualizacao_anterior FROM conciliacao_linha l "
                       "WHERE l.lote = ? AND l.acao = 'baixar' AND fluxo.codigofluxo = l.codigofluxo",
                       {lote}));
-        TRY(conn.Exec("UPDATE fluxo SET excluido = '1', usuario = ?, dataatualizacao = ? WHERE codigofluxo IN "
+        TRY(
+            conn.Exec("UPDATE fluxo SET excluido = '1', usuario = ?, dataatualizacao = ? WHERE codigofluxo IN "
                       "(SELECT codigofluxo FROM conciliacao_linha WHERE lote = ? AND acao = 'criar')",
                       {user.Usuario, now, lote}));
         TRY(conn.Exec("UPDATE conciliacao_lote SET desfeito = 1, desfeito_em = ?, desfeito_por = ? WHERE lote = ?",
@@ -193,15 +195,15 @@ Status ConciliacaoRepository::Undo(int64_t lote, const models::SessionUser& user
 Expected<std::vector<ConciliacaoBatch>> ConciliacaoRepository::Batches(int64_t codigocontas, int64_t limit) {
     auto lease = holder_.Use();
     std::vector<ConciliacaoBatch> out;
-    TRY(lease->Query(
-        "SELECT b.lote, b.usuario, b.criado_em, b.desfeito, "
-        "(SELECT COUNT(*) FROM conciliacao_linha l WHERE l.lote = b.lote AND l.acao = 'baixar'), "
-        "(SELECT COUNT(*) FROM conciliacao_linha l WHERE l.lote = b.lote AND l.acao = 'criar') "
-        "FROM conciliacao_lote b WHERE b.codigocontas = ? ORDER BY b.lote DESC LIMIT ?",
-        {codigocontas, limit}, [&](const db::Row& r) {
-            out.push_back({r.Int(0), r.Text(1), r.Text(2), r.Int(3) != 0, r.Int(4), r.Int(5)});
-            return Ok();
-        }));
+    TRY(
+        lease->Query("SELECT b.lote, b.usuario, b.criado_em, b.desfeito, "
+                     "(SELECT COUNT(*) FROM conciliacao_linha l WHERE l.lote = b.lote AND l.acao = 'baixar'), "
+                     "(SELECT COUNT(*) FROM conciliacao_linha l WHERE l.lote = b.lote AND l.acao = 'criar') "
+                     "FROM conciliacao_lote b WHERE b.codigocontas = ? ORDER BY b.lote DESC LIMIT ?",
+                     {codigocontas, limit}, [&](const db::Row& r) {
+                         out.push_back({r.Int(0), r.Text(1), r.Text(2), r.Int(3) != 0, r.Int(4), r.Int(5)});
+                         return Ok();
+                     }));
     return out;
 }
 

@@ -10,9 +10,9 @@ Status CheckBoxIn(db::Connection& conn, int64_t codigocontas, const models::Sess
     auto found = TRY(conn.QueryInt("SELECT COUNT(*) FROM contas WHERE codigocontas = ?", {codigocontas}));
     if (found == 0) return Error(ErrorCode::NotFound, "caixa não encontrado");
     if (models::IsAdmin(user)) return Ok();
-    auto open = TRY(conn.QueryInt("SELECT COUNT(*) FROM contas WHERE codigocontas = ? AND (" +
-                                      std::string(core::kUnreservedBox) + ")",
-                                  {codigocontas}));
+    auto open = TRY(conn.QueryInt(
+        "SELECT COUNT(*) FROM contas WHERE codigocontas = ? AND (" + std::string(core::kUnreservedBox) + ")",
+        {codigocontas}));
     if (open == 0) return Error(ErrorCode::Refused, "caixa reservado ao administrador");
     return Ok();
 }
@@ -45,12 +45,12 @@ Status ConciliacaoRepository::SaveUpload(int64_t codigocontas, const models::Ses
 Expected<std::set<std::string>> ConciliacaoRepository::ReconciledKeys(int64_t codigocontas) {
     auto lease = holder_.Use();
     std::set<std::string> keys;
-    TRY(lease->Query("SELECT l.chave FROM conciliacao_linha l WHERE l.codigocontas = ? AND " +
-                         std::string(kBatchInForce),
-                     {codigocontas}, [&](const db::Row& r) {
-                         keys.insert(r.Text(0));
-                         return Ok();
-                     }));
+    TRY(lease->Query(
+        "SELECT l.chave FROM conciliacao_linha l WHERE l.codigocontas = ? AND " + std::string(kBatchInForce),
+        {codigocontas}, [&](const db::Row& r) {
+            keys.insert(r.Text(0));
+            return Ok();
+        }));
     return keys;
 }
 

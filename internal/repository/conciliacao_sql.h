@@ -10,8 +10,7 @@
 namespace orlix::repository {
 
 // A reconciled line (alias l) whose batch has not been undone.
-inline constexpr std::string_view kBatchInForce =
-    "l.lote IN (SELECT lote FROM conciliacao_lote WHERE desfeito = 0)";
+inline constexpr std::string_view kBatchInForce = "l.lote IN (SELECT lote FROM conciliacao_lote WHERE desfeito = 0)";
 // The entries such lines settled or created.
 inline constexpr std::string_view kReconciledEntries =
     "SELECT l.codigofluxo FROM conciliacao_linha l WHERE l.lote IN (SELECT lote FROM conciliacao_lote WHERE "

@@ -98,9 +98,8 @@ Status InsertFluxoRow(db::Connection& conn, Fluxo& f, const SessionUser& user, c
         "codigoplanodecontas, valorentrada, valorsaida, dataocorrencia, datacadastro, confirmacao, observacao, "
         "usuario, dataatualizacao, datainclusao, excluido, conta) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'N', ?)",
-        {codigo, f.CodigoContas, f.DataMovimento, f.NumeroDocumento, f.Historico, f.CodigoPlanoContas,
-         f.ValorEntrada, f.ValorSaida, f.DataOcorrencia, now, f.Confirmacao, f.Observacao, user.Usuario, now, now,
-         f.Conta}));
+        {codigo, f.CodigoContas, f.DataMovimento, f.NumeroDocumento, f.Historico, f.CodigoPlanoContas, f.ValorEntrada,
+         f.ValorSaida, f.DataOcorrencia, now, f.Confirmacao, f.Observacao, user.Usuario, now, now, f.Conta}));
     f.CodigoFluxo = codigo;
     return Ok();
 }

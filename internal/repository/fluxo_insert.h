@@ -14,7 +14,6 @@ std::string ChangeTime();
 // Inserts `f` (dates already in the stored form) with the next code, written
 // back into f.CodigoFluxo. An ordinary user cannot book into a reserved box
 // (an error).
-Status InsertFluxoRow(db::Connection& conn, models::Fluxo& f, const models::SessionUser& user,
-                      const std::string& now);
+Status InsertFluxoRow(db::Connection& conn, models::Fluxo& f, const models::SessionUser& user, const std::string& now);
 
 }  // namespace orlix::repository

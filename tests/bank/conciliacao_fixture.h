@@ -42,10 +42,10 @@ protected:
     // Every entry with what the reconciliation may change in it.
     std::string Entries() {
         return Text(
-                   "SELECT group_concat(r, ';') FROM (SELECT codigofluxo || '|' || IFNULL(confirmacao, 'null') || '|' "
-                   "|| IFNULL(usuario, 'null') || '|' || IFNULL(dataatualizacao, 'null') || '|' || excluido || '|' "
-                   "|| valorentrada || '|' || valorsaida || '|' || IFNULL(historico, '') AS r FROM fluxo ORDER BY "
-                   "codigofluxo)");
+            "SELECT group_concat(r, ';') FROM (SELECT codigofluxo || '|' || IFNULL(confirmacao, 'null') || '|' "
+            "|| IFNULL(usuario, 'null') || '|' || IFNULL(dataatualizacao, 'null') || '|' || excluido || '|' "
+            "|| valorentrada || '|' || valorsaida || '|' || IFNULL(historico, '') AS r FROM fluxo ORDER BY "
+            "codigofluxo)");
     }
     // Everything the reconciliation may touch, in one comparable text.
     std::string Snapshot() {

@@ -34,9 +34,10 @@ protected:
         ASSERT_TRUE(repo_->SaveUpload(1, Admin(), statement_));
     }
     int64_t BoxSumCents(int64_t box) {
-        return Int("SELECT COALESCE(SUM(CAST(ROUND(valorentrada * 100) AS INTEGER) - "
-                   "CAST(ROUND(valorsaida * 100) AS INTEGER)), 0) FROM fluxo WHERE codigocontas = ? AND excluido = 'N'",
-                   {box});
+        return Int(
+            "SELECT COALESCE(SUM(CAST(ROUND(valorentrada * 100) AS INTEGER) - "
+            "CAST(ROUND(valorsaida * 100) AS INTEGER)), 0) FROM fluxo WHERE codigocontas = ? AND excluido = 'N'",
+            {box});
     }
     bank::Statement statement_;
 };
@@ -133,8 +134,14 @@ TEST_F(Reconciliation, UndoOfAReservedBoxIsTheAdministratorsAlone) {
 
 TEST_F(Reconciliation, CsvColumnsAndRulesAreRemembered) {
     EXPECT_FALSE(*repo_->CsvLayoutOf(1));
-    bank::CsvLayout layout{.separator = ',', .decimal = '.', .header = false, .date = 2, .description = 0,
-                           .credit = 3, .debit = 4, .document = 1};
+    bank::CsvLayout layout{.separator = ',',
+                           .decimal = '.',
+                           .header = false,
+                           .date = 2,
+                           .description = 0,
+                           .credit = 3,
+                           .debit = 4,
+                           .document = 1};
     ASSERT_TRUE(repo_->SaveCsvLayout(1, layout));
     auto stored = repo_->CsvLayoutOf(1);
     ASSERT_TRUE(stored && *stored);

@@ -34,28 +34,43 @@ TEST(MatchLines, Cases) {
         std::vector<Want> want;
     } cases[] = {
         {"exact day and amount", {Line(10, -5000)}, {Entry(1, 10, -5000)}, {{1, {}}}},
-        {"three days either side", {Line(10, -5000), Line(20, 700)}, {Entry(1, 13, -5000), Entry(2, 17, 700)},
+        {"three days either side",
+         {Line(10, -5000), Line(20, 700)},
+         {Entry(1, 13, -5000), Entry(2, 17, 700)},
          {{1, {}}, {2, {}}}},
         {"four days is too far", {Line(10, -5000)}, {Entry(1, 14, -5000)}, {{std::nullopt, {}}}},
         {"one cent off never matches", {Line(10, -5000)}, {Entry(1, 10, -5001)}, {{std::nullopt, {}}}},
         {"a credit never matches a debit", {Line(10, 5000)}, {Entry(1, 10, -5000)}, {{std::nullopt, {}}}},
-        {"two equally good entries are a tie", {Line(10, -5000)}, {Entry(7, 11, -5000), Entry(3, 9, -5000)},
+        {"two equally good entries are a tie",
+         {Line(10, -5000)},
+         {Entry(7, 11, -5000), Entry(3, 9, -5000)},
          {{std::nullopt, {3, 7}}}},
         {"the nearer day wins", {Line(10, -5000)}, {Entry(7, 12, -5000), Entry(3, 9, -5000)}, {{3, {}}}},
-        {"a matching document wins over a nearer day", {Line(10, -5000, "0778")},
-         {Entry(1, 10, -5000), Entry(2, 12, -5000, "778")}, {{2, {}}}},
-        {"a pending entry wins over a settled one", {Line(10, -5000)},
-         {Entry(1, 10, -5000, "", false), Entry(2, 11, -5000)}, {{2, {}}}},
+        {"a matching document wins over a nearer day",
+         {Line(10, -5000, "0778")},
+         {Entry(1, 10, -5000), Entry(2, 12, -5000, "778")},
+         {{2, {}}}},
+        {"a pending entry wins over a settled one",
+         {Line(10, -5000)},
+         {Entry(1, 10, -5000, "", false), Entry(2, 11, -5000)},
+         {{2, {}}}},
         {"settled entries still match when alone", {Line(10, -5000)}, {Entry(1, 10, -5000, "", false)}, {{1, {}}}},
-        {"two lines wanting one entry equally: neither guessed", {Line(10, -5000), Line(10, -5000)},
-         {Entry(1, 10, -5000)}, {{std::nullopt, {1}}, {std::nullopt, {1}}}},
-        {"the closer line takes the entry, the other is left", {Line(8, -5000), Line(10, -5000)},
-         {Entry(1, 10, -5000)}, {{std::nullopt, {}}, {1, {}}}},
+        {"two lines wanting one entry equally: neither guessed",
+         {Line(10, -5000), Line(10, -5000)},
+         {Entry(1, 10, -5000)},
+         {{std::nullopt, {1}}, {std::nullopt, {1}}}},
+        {"the closer line takes the entry, the other is left",
+         {Line(8, -5000), Line(10, -5000)},
+         {Entry(1, 10, -5000)},
+         {{std::nullopt, {}}, {1, {}}}},
         {"a pairing frees the next line from its tie",
-         {Line(10, -5000, "55"), Line(10, -5000)}, {Entry(1, 10, -5000, "55"), Entry(2, 11, -5000)},
+         {Line(10, -5000, "55"), Line(10, -5000)},
+         {Entry(1, 10, -5000, "55"), Entry(2, 11, -5000)},
          {{1, {}}, {2, {}}}},
-        {"two equal lines and two equal entries stay a tie", {Line(10, -100), Line(10, -100)},
-         {Entry(4, 10, -100), Entry(5, 10, -100)}, {{std::nullopt, {4, 5}}, {std::nullopt, {4, 5}}}},
+        {"two equal lines and two equal entries stay a tie",
+         {Line(10, -100), Line(10, -100)},
+         {Entry(4, 10, -100), Entry(5, 10, -100)},
+         {{std::nullopt, {4, 5}}, {std::nullopt, {4, 5}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,7 +85,8 @@ TEST(MatchLines, Cases) {
 }
 
 TEST(SuggestChartLine, LongestRuleFoundIgnoringCase) {
-    std::vector<ChartRule> rules = {{1, "tarifa", 10}, {2, "TARIFA PIX", 11}, {3, "energia elétrica", 12}, {4, " ", 13}};
+    std::vector<ChartRule> rules = {
+        {1, "tarifa", 10}, {2, "TARIFA PIX", 11}, {3, "energia elétrica", 12}, {4, " ", 13}};
     struct Case {
         const char* description;
         std::optional<int64_t> want;

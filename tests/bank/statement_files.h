@@ -30,8 +30,8 @@ inline std::string ToLatin1(const std::string& utf8) {
 inline std::string OfxTransactions(const std::vector<OfxTxn>& txns) {
     std::string out;
     for (const auto& t : txns) {
-        out += "<STMTTRN>\n<TRNTYPE>" + std::string(t.amount[0] == '-' ? "DEBIT" : "CREDIT") + "\n<DTPOSTED>" +
-               t.date + "120000[-3:BRT]\n<TRNAMT>" + t.amount + "\n<FITID>" + t.fitid + "\n";
+        out += "<STMTTRN>\n<TRNTYPE>" + std::string(t.amount[0] == '-' ? "DEBIT" : "CREDIT") + "\n<DTPOSTED>" + t.date +
+               "120000[-3:BRT]\n<TRNAMT>" + t.amount + "\n<FITID>" + t.fitid + "\n";
         if (!t.checknum.empty()) out += "<CHECKNUM>" + t.checknum + "\n";
         out += "<MEMO>" + t.name + "\n</STMTTRN>\n";
     }
@@ -56,9 +56,8 @@ inline std::string Ofx1Latin1(const std::vector<OfxTxn>& txns, const std::string
 inline std::string Ofx2Xml(const std::vector<OfxTxn>& txns, const std::string& balance) {
     std::string list;
     for (const auto& t : txns) {
-        list += "<STMTTRN><TRNTYPE>" + std::string(t.amount[0] == '-' ? "DEBIT" : "CREDIT") +
-                "</TRNTYPE><DTPOSTED>" + t.date + "</DTPOSTED><TRNAMT>" + t.amount + "</TRNAMT><FITID>" + t.fitid +
-                "</FITID>";
+        list += "<STMTTRN><TRNTYPE>" + std::string(t.amount[0] == '-' ? "DEBIT" : "CREDIT") + "</TRNTYPE><DTPOSTED>" +
+                t.date + "</DTPOSTED><TRNAMT>" + t.amount + "</TRNAMT><FITID>" + t.fitid + "</FITID>";
         if (!t.checknum.empty()) list += "<CHECKNUM>" + t.checknum + "</CHECKNUM>";
         list += "<NAME>" + t.name + "</NAME></STMTTRN>\n";
     }

@@ -102,8 +102,8 @@ TEST(ReadCsvStatement, TwoBankStyles) {
         ";Saldo;;\n"
         "06/01/2026;Tarifa;;-0,01\n"
         "06/01/2026;Tarifa;;-0,01\n");
-    CsvLayout semicolons{.separator = ';', .decimal = ',', .header = true, .date = 0, .description = 1,
-                         .amount = 3, .document = 2};
+    CsvLayout semicolons{
+        .separator = ';', .decimal = ',', .header = true, .date = 0, .description = 1, .amount = 3, .document = 2};
     // An exporter in English: commas, ISO dates, credit and debit apart.
     std::string english =
         "date,description,credit,debit,ref\n"
@@ -111,8 +111,14 @@ TEST(ReadCsvStatement, TwoBankStyles) {
         "2026-01-06,\"Depósito em conta\",\"1,000.00\",,\n"
         "2026-01-06,Tarifa,,-0.01,\n"
         "2026-01-06,Tarifa,,0.01,\n";
-    CsvLayout commas{.separator = ',', .decimal = '.', .header = true, .date = 0, .description = 1,
-                     .credit = 2, .debit = 3, .document = 4};
+    CsvLayout commas{.separator = ',',
+                     .decimal = '.',
+                     .header = true,
+                     .date = 0,
+                     .description = 1,
+                     .credit = 2,
+                     .debit = 3,
+                     .document = 4};
     std::vector<Want> want = {
         {"2026-01-05", "Pão de Açúcar", "000778", "", -15025},
         {"2026-01-06", "Depósito em conta", "", "", 100000},
@@ -162,9 +168,9 @@ TEST(ParseStatementAmount, Styles) {
         bool ok;
         int64_t cents;
     } cases[] = {
-        {"1.234,56", ',', true, 123456},  {"-10,5", ',', true, -1050},     {"R$ 5,00-", ',', true, -500},
-        {"(10.00)", '.', true, -1000},     {"1,234.56", '.', true, 123456}, {"+7", '.', true, 700},
-        {"1,234", ',', false, 0},          {"abc", ',', false, 0},          {"", ',', false, 0},
+        {"1.234,56", ',', true, 123456}, {"-10,5", ',', true, -1050},     {"R$ 5,00-", ',', true, -500},
+        {"(10.00)", '.', true, -1000},   {"1,234.56", '.', true, 123456}, {"+7", '.', true, 700},
+        {"1,234", ',', false, 0},        {"abc", ',', false, 0},          {"", ',', false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
