@@ -30,13 +30,15 @@ uint64_t Seed() {
 }
 
 // Pending entries of box 1, each the counterpart of one statement line.
-void SeedEntries(db::Database& db, int round) {
-    (void)db.Transaction([&](db::Connection& conn) -> Status {
-        for (int i = 0; i < kLinesPerBatch / 2; ++i)
-            TRY(conn.Exec("INSERT INTO fluxo (codigocontas, datamovimento, historico, codigoplanodecontas, "
-                          "valorentrada, valorsaida, confirmacao, excluido) VALUES (1, '2026-01-10 00:00:00', ?, 5, "
-                          "0, ?, 0, 'N')",
-                          {"r" + std::to_string(round), static_cast<double>(round * 1000 + i + 1) / 100.0}));
+Status SeedEntries(db::Database& db, int round) {
+    static constexpr const char* kInsert =
+        "INSERT INTO fluxo (codigocontas, datamovimento, historico, codigoplanodecontas, valorentrada, valorsaida, "
+        "confirmacao, excluido) VALUES (1, '2026-01-10 00:00:00', ?, 5, 0, ?, 0, 'N')";
+    return db.Transaction([&](db::Connection& conn) -> Status {
+        for (int i = 0; i < kLinesPerBatch / 2; ++i) {
+            double amount = static_cast<double>(round * 1000 + i + 1) / 100.0;
+            TRY(conn.Exec(kInsert, {"r" + std::to_string(round), amount}));
+        }
         return Ok();
     });
 }
@@ -85,7 +87,7 @@ TEST_F(ConfirmUnderKill, EveryBatchIsWholeOrAbsent) {
     const std::string path = dir_.File("ledger.sqlite");
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        SeedEntries(Db(), round);
+        ASSERT_TRUE(SeedEntries(Db(), round));
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) ConfirmUntilKilled(path, round);
