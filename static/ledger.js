@@ -332,6 +332,9 @@
     byId('mov-btn-save').classList.toggle('hidden', mode === 'copy');
     byId('mov-btn-save-copy').classList.toggle('hidden', mode !== 'copy');
     byId('mov-btn-delete').classList.toggle('hidden', mode !== 'edit');
+    // Installments make new entries: an entry being edited is not split.
+    byId('mov-btn-installments').classList.toggle('hidden', mode === 'edit');
+    showInstallments(false);
     openWindow('movimento-modal');
     editorOpened = editorState();
     f.codigocontas.focus();
@@ -418,6 +421,60 @@
     box.className = 'message window-message error';
     box.textContent = text;
   }
+  // ------------------------------------------------------- installments --
+  // The server splits and dates the installments (one rule for preview and
+  // save); the page only shows what it answers.
+  var instPanel = byId('mov-installments');
+  function showInstallments(on) {
+    instPanel.disabled = !on;
+    instPanel.classList.toggle('hidden', !on);
+    byId('mov-installments-preview').classList.add('hidden');
+  }
+  byId('mov-intervalo')
+      .addEventListener(
+          'change', function() { byId('mov-intervalo-dias-group').classList.toggle('hidden', this.value !== 'dias'); });
+  byId('mov-btn-installments').addEventListener('click', function() {
+      showInstallments(instPanel.disabled);
+      if (!instPanel.disabled) byId('mov-parcelas').focus();
+  });
+  function showPreview(parts) {
+    var box = byId('mov-installments-preview'), body = box.querySelector('tbody'), total = 0;
+    body.textContent = '';
+    parts.forEach(function(p, i) {
+        var tr = document.createElement('tr');
+        [String(i + 1), showDate(p.data), showDate(p.vencimento), p.documento, window.OrlixMoney.format(p.valor, LANG)]
+            .forEach(function(text, col) {
+                var td = document.createElement('td');
+                td.textContent = text;
+                if (col === 4) td.className = 'num';
+                tr.appendChild(td);
+            });
+        body.appendChild(tr);
+        total = Math.round(total * 100 + p.valor * 100) / 100;
+    });
+    box.querySelector('tfoot td.num').textContent = window.OrlixMoney.format(total, LANG);
+    box.classList.remove('hidden');
+  }
+  byId('mov-btn-preview').addEventListener('click', function() {
+      var found = editorProblems();
+      if (found.keys.length) {
+          showEditorErrors(found.keys, found.field);
+          return;
+      }
+      showEditorErrors([], null);
+      var body = new URLSearchParams(new FormData(movForm));
+      body.set('previa', '1');
+      fetch('/fluxo/parcelar', {method: 'POST', body: body, credentials: 'same-origin', cache: 'no-store'})
+          .then(function(res) { return res.json(); })
+          .then(function(got) {
+              if (got.parcelas)
+                  showPreview(got.parcelas);
+              else
+                  showEditorErrors([got.erro], byId('mov-parcelas'));
+          })
+          .catch(function() { showEditorErrors(['entry_save_failed'], null); });
+  });
+
   byId('mov-btn-new').addEventListener('click', function () { openEditor('new', null); });
   byId('mov-btn-delete').addEventListener('click', function () { if (editorRow) openEntryDelete(editorRow); });
 
@@ -1299,14 +1356,15 @@
     var back = returnAddress();
     form.querySelectorAll('.js-redirect').forEach(function (input) { input.value = partOf(back); });
     var body = new URLSearchParams(submitter ? new FormData(form, submitter) : new FormData(form));
-    fetchGridPart(form.action, { method: 'POST', body: body }).then(function (got) {
-      var outcome = new URL(got.url).searchParams;
-      window.history.replaceState(null, '', back);
-      swapGrid(got.html);
-      done(outcome.get('fluxo_msg') || '', parseInt(outcome.get('fluxo_saved'), 10) || 0);
-    }).catch(function (res) {
-      window.location.assign(res && res.url ? withoutPart(res.url) : back);
-    });
+    var action = submitter && submitter.hasAttribute('formaction') ? submitter.formAction : form.action;
+    fetchGridPart(action, {method: 'POST', body: body})
+        .then(function(got) {
+            var outcome = new URL(got.url).searchParams;
+            window.history.replaceState(null, '', back);
+            swapGrid(got.html);
+            done(outcome.get('fluxo_msg') || '', parseInt(outcome.get('fluxo_saved'), 10) || 0);
+        })
+        .catch(function(res) { window.location.assign(res && res.url ? withoutPart(res.url) : back); });
   }
   function closeQuietly(id) {
     if (id === 'movimento-modal') editorOpened = editorState();

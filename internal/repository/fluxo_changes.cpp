@@ -112,6 +112,16 @@ Status FluxoRepository::SaveFluxo(Fluxo& f, const SessionUser& user, Observacao 
     return InsertFluxo(lease.db(), f, user, now);
 }
 
+Status FluxoRepository::InsertAll(std::vector<Fluxo>& entries, const SessionUser& user) {
+    for (auto& f : entries) NormaliseDates(f);
+    auto lease = holder_.Use();
+    const std::string now = ChangeTime();
+    return lease->Transaction([&](db::Connection& conn) -> Status {
+        for (auto& f : entries) TRY(InsertFluxoRow(conn, f, user, now));
+        return Ok();
+    });
+}
+
 Status FluxoRepository::SetConfirmacao(int64_t codigo, int64_t confirmacao, const SessionUser& user) {
     return StampedUpdate(holder_, "confirmacao = ?, ", {confirmacao}, codigo, user);
 }

@@ -61,6 +61,9 @@ public:
     // booked to one.
     Status SaveFluxo(models::Fluxo& fluxo, const models::SessionUser& user,
                      Observacao observacao = Observacao::Replace);
+    // New entries, all or none (one transaction): the installments of one
+    // purchase. The codes are written back.
+    Status InsertAll(std::vector<models::Fluxo>& entries, const models::SessionUser& user);
     Status SetConfirmacao(int64_t codigo, int64_t confirmacao, const models::SessionUser& user);
     Status ToggleConfirmacao(int64_t codigo, const models::SessionUser& user);
     Status DeleteFluxo(int64_t codigo, const models::SessionUser& user);

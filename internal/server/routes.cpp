@@ -46,6 +46,7 @@ void RegisterRoutes(Server& s, Router& router) {
 
     // Ledger entries, cash boxes, chart of accounts and the CSV export.
     router.Handle("/fluxo/salvar", Guarded(s, GuardKind::Session, handleSalvarFluxo));
+    router.Handle("/fluxo/parcelar", Guarded(s, GuardKind::Session, PostOnly(handleParcelarFluxo)));
     router.Handle("/fluxo/confirmar", Guarded(s, GuardKind::Session, PostOnly(handleConfirmarFluxo)));
     router.Handle("/fluxo/excluir", Guarded(s, GuardKind::Session, PostOnly(handleExcluirFluxo)));
     router.Handle("/fluxo/restaurar", Guarded(s, GuardKind::Session, PostOnly(handleRestaurarFluxo)));

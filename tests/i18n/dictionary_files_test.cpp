@@ -22,7 +22,8 @@ struct Group {
     bool operator==(const Group&) const = default;
 };
 
-// The key list, by topic group, in file order.
+// The key list, by topic group, in file order (laid out by hand).
+// clang-format off
 const std::vector<Group>& ExpectedGroups() {
     static const std::vector<Group> groups = {
         {1, "Header and navigation", {
@@ -249,9 +250,17 @@ const std::vector<Group>& ExpectedGroups() {
             "error_not_found", "error_invalid_input", "error_refused", "error_conflict", "error_storage",
             "error_internal",
         }},
+        {23, "Installments, recurring entries and cash-flow forecast", {
+            "installments_title", "installments_count", "installments_interval", "interval_monthly",
+            "interval_biweekly", "interval_weekly", "interval_days", "interval_yearly", "interval_every_days",
+            "installments_amount_is_total", "installments_preview", "installments_save",
+            "installments_col_number", "installments_col_amount", "installments_col_total",
+            "installments_count_invalid", "installments_interval_invalid", "installments_too_small",
+        }},
     };
     return groups;
 }
+// clang-format on
 
 constexpr const char* kLangs[] = {"pt", "en", "es"};
 
@@ -287,8 +296,8 @@ std::vector<Group> GroupsOf(const std::string& text) {
 }
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
-    const std::size_t expectedCounts[] = {58, 26, 4, 18, 8, 7, 17, 5, 21, 26, 5,
-                                          21, 23, 81, 27, 32, 70, 60, 23, 27, 43, 72};
+    const std::size_t expectedCounts[] = {58, 26, 4,  18, 8,  7,  17, 5,  21, 26, 5, 21,
+                                          23, 81, 27, 32, 70, 60, 23, 27, 43, 72, 18};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -296,7 +305,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 674u);
+    EXPECT_EQ(total, 692u);
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);

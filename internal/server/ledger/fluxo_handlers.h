@@ -7,6 +7,9 @@
 namespace orlix::server {
 
 void handleSalvarFluxo(Server& s, Request& req, Response& res);     // /fluxo/salvar (POST)
+// /fluxo/parcelar (POST): the editor's entry saved as installments, or with
+// previa=1 their preview as JSON.
+void handleParcelarFluxo(Server& s, Request& req, Response& res);
 void handleConfirmarFluxo(Server& s, Request& req, Response& res);  // /fluxo/confirmar
 void handleExcluirFluxo(Server& s, Request& req, Response& res);    // /fluxo/excluir
 void handleRestaurarFluxo(Server& s, Request& req, Response& res);  // /fluxo/restaurar

@@ -1,6 +1,7 @@
 #include "internal/server/ledger/ledger_outcome.h"
 
 #include "internal/i18n/money_text.h"
+#include "internal/server/ledger/fluxo_installments.h"
 #include "internal/server/ledger/fluxo_rules.h"
 
 namespace orlix::server {
@@ -25,10 +26,11 @@ std::optional<LedgerMessage> PlanosMessageForCode(std::string_view code) {
 
 std::optional<LedgerMessage> FluxoMessageForCode(std::string_view code) {
     if (code == kFluxoSavedCode) return LedgerMessage{kFluxoSavedCode, "success"};
-    return ErrorAmong(code, {kFluxoNotFoundCode, kFluxoSaveFailedCode, kFluxoConfirmFailedCode,
-                             kFluxoReverseFailedCode, kFluxoStatusFailedCode, kFluxoDeleteFailedCode,
-                             kFluxoRestoreFailedCode, i18n::kMoneyInvalid, i18n::kMoneyTooLarge, kEntryOneValue,
-                             kEntryHistoryRequired, kEntryDateInvalid});
+    return ErrorAmong(code,
+                      {kFluxoNotFoundCode, kFluxoSaveFailedCode, kFluxoConfirmFailedCode, kFluxoReverseFailedCode,
+                       kFluxoStatusFailedCode, kFluxoDeleteFailedCode, kFluxoRestoreFailedCode, i18n::kMoneyInvalid,
+                       i18n::kMoneyTooLarge, kEntryOneValue, kEntryHistoryRequired, kEntryDateInvalid,
+                       kInstallmentsCountInvalid, kInstallmentsIntervalInvalid, kInstallmentsTooSmall});
 }
 
 }  // namespace orlix::server

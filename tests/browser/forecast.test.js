@@ -1,0 +1,49 @@
+'use strict';
+// Planning ahead from the ledger: twelve monthly installments made in the
+// entry editor (previewed, then saved in one go).
+const assert = require('node:assert/strict');
+const {startLedger, addBox, gridRows, gridUpdate} = require('./ledger_support');
+
+module.exports = async function forecast(h) {
+    const t = await startLedger(h);
+    const {page} = t;
+    try {
+        const box = await addBox(page, t.orlix.url, 'Banco');
+        await page.goto(t.url('/?historico=Notebook&sort_cols=f.codigofluxo_ASC'));
+
+        // Installments from the editor: typed as a user types, previewed, saved.
+        await page.click('#btn-add');
+        await page.selectOption('#mov-codigocontas', box);
+        await page.click('#mov-numerodocumento');
+        await page.keyboard.type('NB');
+        await page.click('#mov-historico');
+        await page.keyboard.type('Notebook parcelado');
+        await page.click('#mov-valorsaida');
+        await page.keyboard.type('1.000,00');
+        await page.click('#mov-btn-installments');
+        await page.fill('#mov-parcelas', '');
+        await page.click('#mov-parcelas');
+        await page.keyboard.type('12');
+        await page.click('#mov-btn-preview');
+        await page.waitForSelector('#mov-installments-preview:not(.hidden)');
+        const preview = await page.$$eval(
+            '#mov-installments-preview tbody tr',
+            (rows) => rows.map((tr) => Array.from(tr.cells).map((td) => td.textContent)));
+        assert.equal(preview.length, 12);
+        assert.equal(preview[0][3], 'NB 1/12');
+        assert.equal(preview[0][4], '83,37', 'the leftover cents go to the first');
+        assert.equal(preview[11][4], '83,33');
+        assert.equal(await page.textContent('#mov-installments-preview tfoot td.num'), '1.000,00');
+        await h.screenshot(page, 'forecast-installments-preview');
+        await gridUpdate(page, () => page.click('#mov-btn-save-installments'));
+        const rows = await gridRows(page);
+        assert.deepEqual(rows.map((r) => r.numerodocumento), Array.from({length: 12}, (_, i) => `NB ${i + 1}/12`));
+        assert.ok(rows.every((r) => r.baixado === '0'), 'every installment is pending');
+        assert.ok(!(await page.isVisible('#movimento-modal')), 'the editor closes after the save');
+        await h.screenshot(page, 'forecast-installments-grid');
+
+        assert.deepEqual(t.errors, []);
+    } finally {
+        await t.stop();
+    }
+};
