@@ -1,4 +1,5 @@
 #include "internal/server/maintenance/backup_page.h"
+#include "internal/server/bank/conciliacao_handlers.h"
 #include "internal/server/ledger/contas_handlers.h"
 #include "internal/server/ledger/dashboard_page.h"
 #include "internal/server/sessions/exit_routes.h"
@@ -65,6 +66,17 @@ void RegisterRoutes(Server& s, Router& router) {
     for (const char* path : {"/relatorios", "/relatorio_generico.php", "/relatorios/executar"})
         router.Handle(path, Guarded(s, GuardKind::Session, handleRelatorios));
     router.Handle("/abrir_arquivo", Guarded(s, GuardKind::Session, handleAbrirArquivo));
+
+    // Bank reconciliation: every user, each box under the reserved-box rule.
+    router.Handle("/conciliacao", Guarded(s, GuardKind::Session, handleConciliacao));
+    router.Handle("/conciliacao/importar", Guarded(s, GuardKind::Session, PostOnly(handleConciliacaoImportar)));
+    router.Handle("/conciliacao/confirmar", Guarded(s, GuardKind::Session, PostOnly(handleConciliacaoConfirmar)));
+    router.Handle("/conciliacao/desfazer", Guarded(s, GuardKind::Session, PostOnly(handleConciliacaoDesfazer)));
+    router.Handle("/conciliacao/lotes", Guarded(s, GuardKind::Session, handleConciliacaoLotes));
+    router.Handle("/conciliacao/regras", Guarded(s, GuardKind::Session, handleConciliacaoRegras));
+    router.Handle("/conciliacao/regras/salvar", Guarded(s, GuardKind::Session, PostOnly(handleConciliacaoRegraSalvar)));
+    router.Handle("/conciliacao/regras/excluir",
+                  Guarded(s, GuardKind::Session, PostOnly(handleConciliacaoRegraExcluir)));
 
     // Legacy data import.
     router.Handle("/importar_fluxo", Guarded(s, GuardKind::Admin, handleImportarFluxo));

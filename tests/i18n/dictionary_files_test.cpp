@@ -257,6 +257,22 @@ const std::vector<Group>& ExpectedGroups() {
             "installments_col_number", "installments_col_amount", "installments_col_total",
             "installments_count_invalid", "installments_interval_invalid", "installments_too_small",
         }},
+        {24, "Bank reconciliation", {
+            "bank_menu", "bank_subtitle", "bank_box", "bank_file", "bank_read",
+            "bank_reading", "bank_csv_choose_columns", "bank_csv_separator", "bank_csv_decimal", "bank_csv_header",
+            "bank_col_date", "bank_col_description", "bank_col_amount", "bank_col_credit", "bank_col_debit",
+            "bank_col_document", "bank_col_none", "bank_column_n", "bank_statement_line", "bank_entry",
+            "bank_action", "bank_act_ignore", "bank_act_settle", "bank_act_create", "bank_already",
+            "bank_tie", "bank_no_match", "bank_pending", "bank_settled", "bank_choose_plan",
+            "bank_confirm", "bank_confirm_done", "bank_nothing_chosen", "bank_plan_missing", "bank_summary",
+            "bank_closing_balance", "bank_batches", "bank_no_batches", "bank_batch_line", "bank_undo",
+            "bank_undone", "bank_undo_confirm", "bank_undo_done", "bank_rules", "bank_rules_hint",
+            "bank_rule_text", "bank_rule_plan", "bank_rule_add", "bank_rule_delete", "bank_err_unreadable",
+            "bank_err_encoding", "bank_err_not_ofx", "bank_err_truncated", "bank_err_incomplete_line", "bank_err_no_lines",
+            "bank_err_csv_columns", "bank_err_csv_malformed", "bank_err_csv_value", "bank_err_too_big", "bank_err_upload",
+            "bank_err_method", "bank_err_choose_box", "bank_err_no_file", "bank_err_gone", "bank_err_conflict",
+            "bank_err_invalid_choice", "bank_err_reserved", "bank_err_rule_invalid",
+        }},
     };
     return groups;
 }
@@ -297,7 +313,7 @@ std::vector<Group> GroupsOf(const std::string& text) {
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
     const std::size_t expectedCounts[] = {58, 26, 4,  18, 8,  7,  17, 5,  21, 26, 5, 21,
-                                          23, 81, 27, 32, 70, 60, 23, 27, 43, 72, 18};
+                                          23, 81, 27, 32, 70, 60, 23, 27, 43, 72, 18, 68};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -305,7 +321,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 692u);
+    EXPECT_EQ(total, 760u);
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);

@@ -21,6 +21,9 @@ bool IsOpenRoute(const std::string& path) {
 }
 
 bool IsUploadRoute(const std::string& path) { return path == "/importar_fluxo"; }
+// Bank statements come from every user; the route weighs the file itself
+// (written to disk as it arrives) and answers one too large in words.
+bool IsStatementRoute(const std::string& path) { return path == "/conciliacao/importar"; }
 
 }  // namespace
 
@@ -52,6 +55,10 @@ BodyGate GateBody(Server& s, const Router& router, Request& req, Response& res) 
             Redirect(res, "/");
             return gate;
         }
+        gate.limits.uploadDir = UploadFolder(s);
+        gate.handlerAnswers = true;
+    }
+    if (IsStatementRoute(req.path)) {
         gate.limits.uploadDir = UploadFolder(s);
         gate.handlerAnswers = true;
     }
