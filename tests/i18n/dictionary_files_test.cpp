@@ -312,7 +312,7 @@ std::vector<Group> GroupsOf(const std::string& text) {
 }
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
-    const std::size_t expectedCounts[] = {58, 26, 4,  18, 8,  7,  17, 5,  21, 26, 5, 21,
+    const std::size_t expectedCounts[] = {58, 26, 4,  18, 8,  7,  17, 5,  21, 26, 5,  21,
                                           23, 81, 27, 32, 70, 60, 23, 27, 43, 72, 18, 68};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
