@@ -113,19 +113,20 @@
   });
 
   var menuActions = {
-      planos: function() { openWindow('planos-modal'); },
-      contas: function() { openWindow('contas-modal'); },
-      usuarios: function() { openWindow('usuarios-modal'); },
-      senha: function() { openWindow('senha-modal'); },
-      'import': function() { window.abrirModalImportacao(); },
-      backup: function(el) { abrirModalBackup(el.getAttribute('data-tab')); },
-      limpeza: function() { abrirFrame('limpeza-modal', 'limpeza-frame', '/limpar_base?modal=1&set_lang=' + LANG); },
-      conciliacao:
-          function() { abrirFrame('conciliacao-modal', 'conciliacao-frame', '/conciliacao?modal=1&set_lang=' + LANG); },
-      relatorio: function() { openWindow('relatorio-modal'); },
-      'relatorio-generico': abrirRelatorioGenerico,
-      dashboard: function() { openWindow('dashboard-modal'); },
-      sobre: function() { openWindow('sobre-modal'); }
+    planos: function () { openWindow('planos-modal'); },
+    contas: function () { openWindow('contas-modal'); },
+    usuarios: function () { openWindow('usuarios-modal'); },
+    senha: function () { openWindow('senha-modal'); },
+    'import': function () { window.abrirModalImportacao(); },
+    backup: function (el) { abrirModalBackup(el.getAttribute('data-tab')); },
+    limpeza: function () { abrirFrame('limpeza-modal', 'limpeza-frame', '/limpar_base?modal=1&set_lang=' + LANG); },
+    conciliacao: function () {
+      abrirFrame('conciliacao-modal', 'conciliacao-frame', '/conciliacao?modal=1&set_lang=' + LANG);
+    },
+    relatorio: function () { openWindow('relatorio-modal'); },
+    'relatorio-generico': abrirRelatorioGenerico,
+    dashboard: function () { openWindow('dashboard-modal'); },
+    sobre: function () { openWindow('sobre-modal'); }
   };
   document.querySelectorAll('[data-action]').forEach(function (el) {
     el.addEventListener('click', function () {
@@ -970,7 +971,7 @@
   }
 
   // The reconciliation window calls this from its frame after each confirmation or undo.
-  window.marcarConciliacaoAlterada = function() { markChanged('conciliacao-modal'); };
+  window.marcarConciliacaoAlterada = function () { markChanged('conciliacao-modal'); };
 
   // The cleanup page calls this from inside its frame.
   window.fecharModalLimpezaBase = function () { closeWindow('limpeza-modal'); };
@@ -1145,12 +1146,10 @@
   // --------------------------------------------------------------- Escape --
   // Closes the topmost window: the confirmations, then help and viewer, then
   // the first open one of the others.
-  var ESCAPE_ORDER = [
-      'status-modal', 'excluir-modal', 'restaurar-modal', 'modal-ajuda-relatorio', 'relatorio-view-modal',
-      'import-modal', 'dashboard-view-modal', 'dashboard-modal', 'relatorio-modal', 'movimento-modal', 'contas-modal',
-      'usuarios-modal', 'planos-modal', 'senha-modal', 'sobre-modal', 'relatorio-generico-modal', 'backup-modal',
-      'limpeza-modal', 'conciliacao-modal'
-  ];
+  var ESCAPE_ORDER = ['status-modal', 'excluir-modal', 'restaurar-modal', 'modal-ajuda-relatorio',
+    'relatorio-view-modal', 'import-modal', 'dashboard-view-modal', 'dashboard-modal', 'relatorio-modal',
+    'movimento-modal', 'contas-modal', 'usuarios-modal', 'planos-modal', 'senha-modal', 'sobre-modal',
+    'relatorio-generico-modal', 'backup-modal', 'limpeza-modal', 'conciliacao-modal'];
   document.addEventListener('keydown', function (e) {
     if (e.key !== 'Escape') return;
     for (var i = 0; i < ESCAPE_ORDER.length; i++) {
