@@ -172,6 +172,7 @@
   byId('bank-confirm').addEventListener('click', function () {
     var form = new FormData();
     form.append('codigocontas', box());
+    form.append('extrato', current.extrato);
     var chosen = 0, planMissing = false;
     document.querySelectorAll('#bank-lines tr.bank-line').forEach(function (tr) {
       var choice = tr.querySelector('.bank-choice');

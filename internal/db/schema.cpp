@@ -93,7 +93,7 @@ constexpr std::array<std::string_view, 8> kDDL = {
 ))",
 };
 
-constexpr std::array<std::string_view, 6> kColumnAdditions = {
+constexpr std::array<std::string_view, 7> kColumnAdditions = {
     "ALTER TABLE programacao_item ADD COLUMN pasta_planilha TEXT(20)",
     "ALTER TABLE programacao_item ADD COLUMN confirmacao CHAR(1)",
     "ALTER TABLE programacao_item ADD COLUMN historico VARCHAR(200)",
@@ -102,6 +102,8 @@ constexpr std::array<std::string_view, 6> kColumnAdditions = {
     // Raised on a password change and on "log out everywhere"; a session
     // cookie carries the value it was issued with and dies when they differ.
     "ALTER TABLE usuarios ADD COLUMN versao_sessao INTEGER NOT NULL DEFAULT 0",
+    // The token of each statement upload, for files made before it existed.
+    "ALTER TABLE conciliacao_extrato ADD COLUMN envio TEXT",
 };
 
 // Bank reconciliation, kept beside the original tables (which it never
@@ -147,6 +149,7 @@ constexpr std::array<std::string_view, 6> kReconciliationDDL = {
     valor_centavos INTEGER NOT NULL,
     descricao TEXT,
     documento TEXT,
+    envio TEXT,
     PRIMARY KEY (codigocontas, usuario, linha_id)
 ))",
     R"(CREATE TABLE IF NOT EXISTS conciliacao_csv_colunas (

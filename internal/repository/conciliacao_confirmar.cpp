@@ -15,17 +15,22 @@ struct UploadedLine {
     int64_t cents = 0;
 };
 
-Expected<std::map<std::string, UploadedLine>> LoadUpload(db::Connection& conn, int64_t box,
-                                                         const models::SessionUser& user) {
+struct Upload {
+    std::string token;
     std::map<std::string, UploadedLine> lines;
-    TRY(
-        conn.Query("SELECT linha_id, chave, fitid, data_extrato, valor_centavos, descricao, documento "
-                   "FROM conciliacao_extrato WHERE codigocontas = ? AND usuario = ?",
-                   {box, user.Usuario}, [&](const db::Row& r) {
-                       lines[r.Text(0)] = {r.Text(1), r.Text(2), r.Text(3), r.Text(5), r.Text(6), r.Int(4)};
-                       return Ok();
-                   }));
-    return lines;
+};
+
+Expected<Upload> LoadUpload(db::Connection& conn, int64_t box, const models::SessionUser& user) {
+    static constexpr const char* kSql =
+        "SELECT linha_id, chave, fitid, data_extrato, valor_centavos, descricao, documento, envio "
+        "FROM conciliacao_extrato WHERE codigocontas = ? AND usuario = ?";
+    Upload upload;
+    TRY(conn.Query(kSql, {box, user.Usuario}, [&](const db::Row& r) {
+        upload.lines[r.Text(0)] = {r.Text(1), r.Text(2), r.Text(3), r.Text(5), r.Text(6), r.Int(4)};
+        upload.token = r.Text(7);
+        return Ok();
+    }));
+    return upload;
 }
 
 // The columns are as wide as the legacy program made them; a longer text
@@ -44,9 +49,12 @@ public:
     BatchWriter(db::Connection& conn, int64_t box, const models::SessionUser& user)
         : conn_(conn), box_(box), user_(user), now_(ChangeTime()) {}
 
-    Status Begin() {
+    Status Begin(const std::string& uploadToken) {
         TRY(CheckBoxIn(conn_, box_, user_));
-        upload_ = TRY(LoadUpload(conn_, box_, user_));
+        Upload upload = TRY(LoadUpload(conn_, box_, user_));
+        if (!uploadToken.empty() && uploadToken != upload.token)
+            return Error(ErrorCode::Conflict, "o extrato foi lido de novo depois desta proposta");
+        upload_ = std::move(upload.lines);
         TRY(conn_.Query(
             "SELECT l.chave FROM conciliacao_linha l WHERE l.codigocontas = ? AND " + std::string(kBatchInForce),
             {box_}, [&](const db::Row& r) {
@@ -146,13 +154,14 @@ private:
 
 Expected<ConciliacaoResult> ConciliacaoRepository::Confirm(int64_t codigocontas, const models::SessionUser& user,
                                                            const std::vector<ConciliacaoSettle>& settles,
-                                                           const std::vector<ConciliacaoCreate>& creates) {
+                                                           const std::vector<ConciliacaoCreate>& creates,
+                                                           const std::string& uploadToken) {
     if (settles.empty() && creates.empty()) return Error(ErrorCode::InvalidInput, "nada a conciliar");
     auto lease = holder_.Use();
     ConciliacaoResult result;
     TRY(lease->Transaction([&](db::Connection& conn) -> Status {
         BatchWriter batch(conn, codigocontas, user);
-        TRY(batch.Begin());
+        TRY(batch.Begin(uploadToken));
         for (const auto& s : settles) TRY(batch.Settle(s));
         for (const auto& c : creates) TRY(batch.Create(c));
         result = batch.Result();

@@ -1,10 +1,24 @@
 // The box check, the waiting upload and the entries a statement may pair with.
+#include <fmt/format.h>
+
+#include <random>
+
 #include "internal/core/ledger_rules.h"
 #include "internal/core/money.h"
 #include "internal/repository/conciliacao_repository.h"
 #include "internal/repository/conciliacao_sql.h"
 
 namespace orlix::repository {
+namespace {
+
+// Sixteen random hex digits: unique enough to tell one upload from the next.
+std::string UploadToken() {
+    std::random_device random;
+    std::uniform_int_distribution<uint64_t> any;
+    return fmt::format("{:016x}", any(random));
+}
+
+}  // namespace
 
 Status CheckBoxIn(db::Connection& conn, int64_t codigocontas, const models::SessionUser& user) {
     auto found = TRY(conn.QueryInt("SELECT COUNT(*) FROM contas WHERE codigocontas = ?", {codigocontas}));
@@ -23,23 +37,25 @@ Status ConciliacaoRepository::CheckBox(int64_t codigocontas, const models::Sessi
     return CheckBoxIn(*conn, codigocontas, user);
 }
 
-Status ConciliacaoRepository::SaveUpload(int64_t codigocontas, const models::SessionUser& user,
-                                         const bank::Statement& statement) {
+Expected<std::string> ConciliacaoRepository::SaveUpload(int64_t codigocontas, const models::SessionUser& user,
+                                                        const bank::Statement& statement) {
     auto lease = holder_.Use();
-    return lease->Transaction([&](db::Connection& conn) -> Status {
+    const std::string token = UploadToken();
+    TRY(lease->Transaction([&](db::Connection& conn) -> Status {
         TRY(conn.Exec("DELETE FROM conciliacao_extrato WHERE codigocontas = ? AND usuario = ?",
                       {codigocontas, user.Usuario}));
         auto insert = TRY(conn.Prepare(
             "INSERT INTO conciliacao_extrato (codigocontas, usuario, linha_id, chave, fitid, data_extrato, "
-            "valor_centavos, descricao, documento) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            "valor_centavos, descricao, documento, envio) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (const auto& line : statement.lines) {
             TRY(insert.Bind({codigocontas, user.Usuario, line.id, line.key, line.fitid, core::IsoDay(line.date),
-                             line.amount.Cents(), line.description, line.document}));
+                             line.amount.Cents(), line.description, line.document, token}));
             TRY(insert.Step());
             TRY(insert.Reset());
         }
         return Ok();
-    });
+    }));
+    return token;
 }
 
 Expected<std::set<std::string>> ConciliacaoRepository::ReconciledKeys(int64_t codigocontas) {

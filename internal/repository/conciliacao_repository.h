@@ -58,8 +58,12 @@ public:
     // for a reserved box and an ordinary user.
     Status CheckBox(int64_t codigocontas, const models::SessionUser& user);
 
-    // Keeps the statement as this user's upload for the box, replacing the previous one.
-    Status SaveUpload(int64_t codigocontas, const models::SessionUser& user, const bank::Statement& statement);
+    // Keeps the statement as this user's upload for the box, replacing the
+    // previous one; answers the upload's token, which a confirmation may
+    // name so that it never applies one file's choices to another file read
+    // since (in another tab, say).
+    Expected<std::string> SaveUpload(int64_t codigocontas, const models::SessionUser& user,
+                                     const bank::Statement& statement);
     // The keys of the box's lines reconciled in batches not undone.
     Expected<std::set<std::string>> ReconciledKeys(int64_t codigocontas);
     // The box's live entries between the two days (inclusive) that no batch
@@ -72,10 +76,12 @@ public:
     // upload or already reconciled, an entry of another box, gone, of another
     // amount or already reconciled, a line or entry chosen twice, an unknown
     // chart line) fails the whole and changes nothing: NotFound, Conflict or
-    // InvalidInput; Refused for a reserved box.
+    // InvalidInput; Refused for a reserved box. A non-empty `uploadToken`
+    // that is not the current upload's is a Conflict.
     Expected<ConciliacaoResult> Confirm(int64_t codigocontas, const models::SessionUser& user,
                                         const std::vector<ConciliacaoSettle>& settles,
-                                        const std::vector<ConciliacaoCreate>& creates);
+                                        const std::vector<ConciliacaoCreate>& creates,
+                                        const std::string& uploadToken = {});
     // In one transaction: entries the batch created are deleted (soft),
     // those it settled get back their confirmation and audit stamp as they
     // were, and the batch is marked undone. NotFound, Conflict when undone

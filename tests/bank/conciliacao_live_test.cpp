@@ -104,8 +104,10 @@ TEST_F(ReconciliationRoutes, ProposeConfirmReimportAndUndo) {
     EXPECT_EQ(lines[4]["empates"], json::array());
     EXPECT_EQ(lines[4]["plano_sugerido"], 81);
     EXPECT_EQ(body["saldo_final"], 1090.85);
+    const std::string reading = body["extrato"];
 
     json done = Post("/conciliacao/confirmar", {{"codigocontas", "71"},
+                                                {"extrato", reading},
                                                 {"baixar[]", "1:901"},
                                                 {"baixar[]", "2:902"},
                                                 {"baixar[]", "3:903"},
@@ -132,6 +134,8 @@ TEST_F(ReconciliationRoutes, ProposeConfirmReimportAndUndo) {
         EXPECT_TRUE(line["sugestao"].is_null());
     }
     json twice = Post("/conciliacao/confirmar", {{"codigocontas", "71"}, {"baixar[]", "2:902"}}, 409);
+    // Choices made on the first reading never apply to the file read since.
+    Post("/conciliacao/confirmar", {{"codigocontas", "71"}, {"extrato", reading}, {"baixar[]", "4:904"}}, 409);
     EXPECT_EQ(twice["success"], false);
     EXPECT_FALSE(twice["error"].get<std::string>().empty());
 

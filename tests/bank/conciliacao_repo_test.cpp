@@ -72,6 +72,19 @@ TEST_F(Reconciliation, ConfirmSettlesAndCreatesThenUndoPutsEverythingBack) {
     ASSERT_TRUE(repo_->ReconciledKeys(1)->empty());
 }
 
+TEST_F(Reconciliation, AProposalOfAnEarlierReadingIsRefused) {
+    auto earlier = repo_->SaveUpload(1, Admin(), statement_);
+    ASSERT_TRUE(earlier);
+    auto later = repo_->SaveUpload(1, Admin(), MakeStatement({{6, -890, "Outro arquivo", "X1"}}));
+    ASSERT_TRUE(later);
+    const std::string before = Snapshot();
+    auto stale = repo_->Confirm(1, Admin(), {}, {{"1", 5}}, *earlier);
+    ASSERT_FALSE(stale);
+    EXPECT_TRUE(stale.error().Is(ErrorCode::Conflict));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(repo_->Confirm(1, Admin(), {}, {{"1", 5}}, *later));
+}
+
 TEST_F(Reconciliation, ReconciledLinesAreNotReconciledTwice) {
     ASSERT_TRUE(repo_->Confirm(1, Admin(), {{"2", 11}}, {}));
     // The same file again: its line 2 is refused, the others still go.

@@ -198,10 +198,11 @@ void handleConciliacaoImportar(Server& s, Request& req, Response& res) {
         read = bank::ReadCsvStatement(upload.Bytes(), *layout);
     }
     if (!read.statement) return AnswerProblem(res, req, read.problem.key, 400, read.problem.detail);
-    if (auto saved = repo.SaveUpload(box, req.user, *read.statement); !saved)
-        return AnswerFailure(res, req, saved.error(), "conciliação: guardar extrato");
+    auto token = repo.SaveUpload(box, req.user, *read.statement);
+    if (!token) return AnswerFailure(res, req, token.error(), "conciliação: guardar extrato");
     json body = Proposal(repo, box, *read.statement);
     if (body.is_null()) return AnswerFailure(res, req, Error(ErrorCode::Storage, "leitura do razão"), "conciliação");
+    body["extrato"] = *token;
     AnswerOk(res, std::move(body));
 }
 

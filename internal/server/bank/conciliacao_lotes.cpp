@@ -35,7 +35,9 @@ void handleConciliacaoConfirmar(Server& s, Request& req, Response& res) {
         creates.push_back(std::move(create));
     }
     repository::ConciliacaoRepository repo(*s.Holder);
-    auto done = repo.Confirm(box, req.user, settles, creates);
+    // The token of the reading the choices were made on (the page sends it; a
+    // request without one confirms against the latest upload).
+    auto done = repo.Confirm(box, req.user, settles, creates, req.FormValue("extrato"));
     if (!done) return AnswerFailure(res, req, done.error(), "conciliação: confirmar");
     AnswerOk(res, {{"lote", done->lote}, {"baixados", done->baixados}, {"criados", done->criados}});
 }
