@@ -42,6 +42,8 @@ module.exports = async function crossSite(h) {
       planos: sql(db, 'SELECT COUNT(*) FROM planodecontas'),
       usuarios: sql(db, 'SELECT COUNT(*) FROM usuarios'),
       programas: sql(db, 'SELECT COUNT(*) FROM programacao'),
+      regras: sql(db, 'SELECT COUNT(*) FROM conciliacao_regra'),
+      lotes: sql(db, 'SELECT COUNT(*) FROM conciliacao_lote'),
       backups: fs.readdirSync(path.join(orlix.dataDir, 'backups')).length,
     };
 
@@ -69,6 +71,8 @@ module.exports = async function crossSite(h) {
         { method: 'post', path: '/backup', fields: { executar_backup: '1' } },
         { method: 'post', path: '/backup', fields: { salvar_pasta: '1', pasta_destino: '/tmp' } },
         { method: 'post', path: '/backup', fields: { acao_reconstruir: '1' } },
+        { method: 'post', path: '/conciliacao/regras/salvar', fields: { texto: 'forged', codigoplanodecontas: '1' } },
+        { method: 'post', path: '/conciliacao/confirmar', fields: { codigocontas: '1', 'criar[]': '1:1' } },
         { method: 'post', path: '/exit', fields: {} },
         { method: 'get', path: '/api/exit', fields: {} },
         { method: 'post', path: '/seen', fields: { control: '1' }, own: true },
@@ -107,6 +111,8 @@ module.exports = async function crossSite(h) {
       planos: sql(db, 'SELECT COUNT(*) FROM planodecontas'),
       usuarios: sql(db, 'SELECT COUNT(*) FROM usuarios'),
       programas: sql(db, 'SELECT COUNT(*) FROM programacao'),
+      regras: sql(db, 'SELECT COUNT(*) FROM conciliacao_regra'),
+      lotes: sql(db, 'SELECT COUNT(*) FROM conciliacao_lote'),
       backups: fs.readdirSync(path.join(orlix.dataDir, 'backups')).length,
     };
     assert.deepEqual(after, before, 'a request from the other site changed data');

@@ -72,6 +72,8 @@ function snapshot(db, dataDir) {
     usuarios: sql(db, 'SELECT COUNT(*) FROM usuarios'),
     programas: sql(db, 'SELECT COUNT(*) FROM programacao'),
     settings: sql(db, 'SELECT COUNT(*) FROM configuracoes'),
+    regras: sql(db, 'SELECT COUNT(*) FROM conciliacao_regra'),
+    lotes: sql(db, 'SELECT COUNT(*) FROM conciliacao_lote'),
     backups: fs.readdirSync(path.join(dataDir, 'backups')).length,
   };
 }

@@ -57,6 +57,7 @@ module.exports = async function otherPort(h) {
       { path: '/restaurar', fields: { executar_restauracao: '1', arquivo_backup: backup } },
       { path: '/backup', fields: { executar_backup: '1' } },
       { path: '/backup', fields: { salvar_pasta: '1', pasta_destino: '/tmp' } },
+      { path: '/conciliacao/regras/salvar', fields: { texto: 'forged', codigoplanodecontas: '1' } },
     ];
     const targets = {
       forms: [
