@@ -93,6 +93,46 @@ constexpr std::array<std::string_view, 8> kDDL = {
 ))",
 };
 
+// Planning ahead, beside the original tables (which it never alters).
+constexpr std::array<std::string_view, 3> kPlanningDDL = {
+    // An entry that repeats (rent, payroll): its fields, its calendar and its
+    // end (a last day, a number of occurrences, or none). Occurrences before
+    // `desde` are never created: an edit moves it to tomorrow so that the
+    // past stays as it was. Days are kept as "YYYY-MM-DD" text.
+    R"(CREATE TABLE IF NOT EXISTS recorrencia (
+    codigo INTEGER PRIMARY KEY AUTOINCREMENT,
+    codigocontas INTEGER,
+    codigoplanodecontas INTEGER,
+    numerodocumento VARCHAR(20),
+    historico VARCHAR(200),
+    valorentrada FLOAT,
+    valorsaida FLOAT,
+    intervalo VARCHAR(10) NOT NULL,
+    intervalo_dias INTEGER NOT NULL DEFAULT 0,
+    inicio VARCHAR(10) NOT NULL,
+    fim VARCHAR(10),
+    quantidade INTEGER,
+    desde VARCHAR(10) NOT NULL,
+    encerrada INTEGER NOT NULL DEFAULT 0,
+    usuario VARCHAR(80),
+    dataatualizacao DATETIME
+))",
+    // Which entry each occurrence became. The key makes an occurrence exist
+    // once whatever happens to its entry, so a start or a daily run never
+    // creates it again (an entry the user deleted stays deleted).
+    R"(CREATE TABLE IF NOT EXISTS recorrencia_fluxo (
+    codigorecorrencia INTEGER NOT NULL,
+    data VARCHAR(10) NOT NULL,
+    codigofluxo INTEGER NOT NULL,
+    PRIMARY KEY (codigorecorrencia, data)
+))",
+    // The balance below which a box's forecast warns (whole cents).
+    R"(CREATE TABLE IF NOT EXISTS previsao_minimo (
+    codigocontas INTEGER PRIMARY KEY,
+    minimo_centavos INTEGER NOT NULL
+))",
+};
+
 constexpr std::array<std::string_view, 7> kColumnAdditions = {
     "ALTER TABLE programacao_item ADD COLUMN pasta_planilha TEXT(20)",
     "ALTER TABLE programacao_item ADD COLUMN confirmacao CHAR(1)",
@@ -223,6 +263,9 @@ Status migrateSchema(Connection& conn) {
         if (auto st = conn.Exec(ddl); !st) return Wrap("erro executando DDL", st.error());
     }
     for (auto ddl : kReconciliationDDL) {
+        if (auto st = conn.Exec(ddl); !st) return Wrap("erro executando DDL", st.error());
+    }
+    for (auto ddl : kPlanningDDL) {
         if (auto st = conn.Exec(ddl); !st) return Wrap("erro executando DDL", st.error());
     }
     for (auto sql : kColumnAdditions) (void)conn.Exec(sql);
