@@ -16,6 +16,7 @@
 #include "internal/repository/backup_files.h"
 #include "internal/repository/backup_repository.h"
 #include "internal/repository/backup_schedule.h"
+#include "internal/repository/recorrencia_repository.h"
 #include "internal/repository/usuarios_repository.h"
 #include "internal/server/http/http_server.h"
 #include "internal/server/render/templates_loader.h"
@@ -104,6 +105,16 @@ void PrintNetworkAddresses(const Settings& settings, const std::string& port, bo
     if (!tls) PrintLine("⚠️  Sem -tls-cert/-tls-key: senhas e dados passam pela rede sem criptografia.");
 }
 
+// Outcome to the log only: a failure leaves the entries already made, and
+// the next day (or start) tries again.
+void MaterialiseRecurrences(server::Server& srv) {
+    auto made = repository::RecorrenciaRepository(*srv.Holder).MaterialiseAll();
+    if (!made)
+        log::Printf("Recorrências não materializadas: {}", made.error().message);
+    else if (*made > 0)
+        log::Printf("Recorrências: {} lançamentos criados", *made);
+}
+
 int RunServer(server::Server& srv, const Settings& settings) {
     log::Line("Iniciando o Orlix - aplicação web de fluxo de caixa...");
     log::Printf("Conexão SQLite ativa em: {}", srv.DbPath);
@@ -111,8 +122,14 @@ int RunServer(server::Server& srv, const Settings& settings) {
         log::Fatal("Erro: -tls-cert e -tls-key vão juntos: informe os dois arquivos.");
     if (!settings.listen.empty()) RefuseNetworkWithInitialPassword(srv);
     Endpoints endpoints = ChooseEndpoints(settings);
-    repository::AutoBackupSchedule backups([&srv] { repository::RunAutomaticBackupIfOn(*srv.BackupRepo); },
-                                           repository::kAutoBackupInterval);
+    // The daily work: recurring entries reach a day further ahead (before
+    // the copy, so the copy holds them), then the automatic copy.
+    repository::AutoBackupSchedule backups(
+        [&srv] {
+            MaterialiseRecurrences(srv);
+            repository::RunAutomaticBackupIfOn(*srv.BackupRepo);
+        },
+        repository::kAutoBackupInterval);
     srv.OnExit = MakeExitHook(backups);
     server::Router router;
     server::RegisterRoutes(srv, router);

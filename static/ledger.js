@@ -72,18 +72,19 @@
   // users (refreshLedger), so no stale grid, totals or pickers remain.
   var dataChangedIn = {};
   function markChanged(id) { dataChangedIn[id] = true; }
-  [['limpeza-modal', 'limpeza-frame'], ['backup-modal', 'backup-frame']].forEach(function (pair) {
-    var frame = byId(pair[1]);
-    if (!frame) return;
-    // The hosted pages change data only through a form post, which loads
-    // the frame again; the first load is the page itself.
-    frame.addEventListener('load', function () {
-      var src = frame.getAttribute('src');
-      if (!src || src === 'about:blank') return;
-      frame.loads = (frame.loads || 0) + 1;
-      if (frame.loads > 1) markChanged(pair[0]);
+  [['limpeza-modal', 'limpeza-frame'], ['backup-modal', 'backup-frame'], ['recorrencias-modal', 'recorrencias-frame']]
+    .forEach(function (pair) {
+      var frame = byId(pair[1]);
+      if (!frame) return;
+      // The hosted pages change data only through a form post, which loads
+      // the frame again; the first load is the page itself.
+      frame.addEventListener('load', function () {
+        var src = frame.getAttribute('src');
+        if (!src || src === 'about:blank') return;
+        frame.loads = (frame.loads || 0) + 1;
+        if (frame.loads > 1) markChanged(pair[0]);
+      });
     });
-  });
   document.addEventListener('click', function (e) {
     var closer = e.target.closest('[data-close]');
     if (closer) closeWindow(closer.getAttribute('data-close'));
@@ -115,6 +116,9 @@
   var menuActions = {
     planos: function () { openWindow('planos-modal'); },
     contas: function () { openWindow('contas-modal'); },
+    recorrencias: function () {
+      abrirFrame('recorrencias-modal', 'recorrencias-frame', '/recorrencias?set_lang=' + LANG);
+    },
     usuarios: function () { openWindow('usuarios-modal'); },
     senha: function () { openWindow('senha-modal'); },
     'import': function () { window.abrirModalImportacao(); },
@@ -1149,7 +1153,7 @@
   var ESCAPE_ORDER = ['status-modal', 'excluir-modal', 'restaurar-modal', 'modal-ajuda-relatorio',
     'relatorio-view-modal', 'import-modal', 'dashboard-view-modal', 'dashboard-modal', 'relatorio-modal',
     'movimento-modal', 'contas-modal', 'usuarios-modal', 'planos-modal', 'senha-modal', 'sobre-modal',
-    'relatorio-generico-modal', 'backup-modal', 'limpeza-modal', 'conciliacao-modal'];
+    'relatorio-generico-modal', 'backup-modal', 'limpeza-modal', 'conciliacao-modal', 'recorrencias-modal'];
   document.addEventListener('keydown', function (e) {
     if (e.key !== 'Escape') return;
     for (var i = 0; i < ESCAPE_ORDER.length; i++) {

@@ -37,16 +37,23 @@ std::string Visible(const models::SessionUser& user) {
 
 Status CheckBookable(db::Connection& conn, int64_t box, const models::SessionUser& user) {
     if (models::IsAdmin(user)) return Ok();
-    const std::string sql = "SELECT (? IN (" + std::string(core::kUnreservedBoxes) +
-                            ") OR ? NOT IN (SELECT codigocontas FROM contas))";
+    const std::string sql =
+        "SELECT (? IN (" + std::string(core::kUnreservedBoxes) + ") OR ? NOT IN (SELECT codigocontas FROM contas))";
     if (!TRY(conn.QueryInt(sql, {box, box}))) return Error(ErrorCode::Refused, "caixa reservado ao administrador");
     return Ok();
 }
 
 db::Args FieldArgs(const Recorrencia& r) {
-    return {r.CodigoContas, r.CodigoPlanoContas, r.NumeroDocumento, r.Historico,
-            r.ValorEntrada, r.ValorSaida,        std::string(core::IntervalWord(r.Passo.interval)),
-            int64_t{r.Passo.everyDays}, r.Inicio, r.Fim.empty() ? db::Arg(nullptr) : db::Arg(r.Fim),
+    return {r.CodigoContas,
+            r.CodigoPlanoContas,
+            r.NumeroDocumento,
+            r.Historico,
+            r.ValorEntrada,
+            r.ValorSaida,
+            std::string(core::IntervalWord(r.Passo.interval)),
+            int64_t{r.Passo.everyDays},
+            r.Inicio,
+            r.Fim.empty() ? db::Arg(nullptr) : db::Arg(r.Fim),
             r.Quantidade > 0 ? db::Arg(r.Quantidade) : db::Arg(nullptr)};
 }
 
@@ -73,7 +80,8 @@ Status Update(db::Connection& conn, Recorrencia& r, const models::SessionUser& u
     db::Args args = FieldArgs(r);
     for (db::Arg a : {db::Arg(desde), db::Arg(user.Usuario), db::Arg(now), db::Arg(r.Codigo)})
         args.push_back(std::move(a));
-    TRY(conn.Exec("UPDATE recorrencia AS r SET codigocontas = ?, codigoplanodecontas = ?, numerodocumento = ?, "
+    TRY(
+        conn.Exec("UPDATE recorrencia AS r SET codigocontas = ?, codigoplanodecontas = ?, numerodocumento = ?, "
                   "historico = ?, valorentrada = ?, valorsaida = ?, intervalo = ?, intervalo_dias = ?, inicio = ?, "
                   "fim = ?, quantidade = ?, desde = ?, usuario = ?, dataatualizacao = ? "
                   "WHERE codigo = ? AND encerrada = 0" +
@@ -85,7 +93,8 @@ Status Update(db::Connection& conn, Recorrencia& r, const models::SessionUser& u
     for (core::Day d : OccurrenceDays(r, *core::ParseIsoDay(desde), HorizonDay(horizonMonths)))
         onCalendar.insert(core::IsoDay(d));
     std::vector<std::pair<std::string, int64_t>> future;
-    TRY(conn.Query("SELECT l.data, l.codigofluxo FROM recorrencia_fluxo l JOIN fluxo f ON f.codigofluxo = "
+    TRY(
+        conn.Query("SELECT l.data, l.codigofluxo FROM recorrencia_fluxo l JOIN fluxo f ON f.codigofluxo = "
                    "l.codigofluxo WHERE l.codigorecorrencia = ? AND l.data > ? AND " +
                        core::LiveCondition() + " AND " + std::string(kPendingEntry),
                    {r.Codigo, today}, [&](const db::Row& row) {
@@ -95,7 +104,8 @@ Status Update(db::Connection& conn, Recorrencia& r, const models::SessionUser& u
     for (const auto& [day, codigo] : future) {
         if (onCalendar.contains(day)) {
             models::Fluxo f = OccurrenceEntry(r, day);
-            TRY(conn.Exec("UPDATE fluxo SET codigocontas = ?, codigoplanodecontas = ?, numerodocumento = ?, "
+            TRY(
+                conn.Exec("UPDATE fluxo SET codigocontas = ?, codigoplanodecontas = ?, numerodocumento = ?, "
                           "historico = ?, valorentrada = ?, valorsaida = ?, usuario = ?, dataatualizacao = ? "
                           "WHERE codigofluxo = ?",
                           {f.CodigoContas, f.CodigoPlanoContas, f.NumeroDocumento, f.Historico, f.ValorEntrada,
@@ -113,11 +123,12 @@ Status Update(db::Connection& conn, Recorrencia& r, const models::SessionUser& u
 
 Expected<std::vector<Recorrencia>> RecorrenciaRepository::List(const models::SessionUser& user) {
     auto lease = holder_.Use();
-    const std::string pendingFuture = " FROM recorrencia_fluxo l JOIN fluxo f ON f.codigofluxo = l.codigofluxo "
-                                      "WHERE l.codigorecorrencia = r.codigo AND l.data >= ? AND " +
-                                      core::LiveCondition() + " AND " + std::string(kPendingEntry);
-    const std::string sql = "SELECT " + std::string(kColumns) + ", c.descricao, (SELECT MIN(l.data)" +
-                            pendingFuture + "), (SELECT COUNT(*)" + pendingFuture +
+    const std::string pendingFuture =
+        " FROM recorrencia_fluxo l JOIN fluxo f ON f.codigofluxo = l.codigofluxo "
+        "WHERE l.codigorecorrencia = r.codigo AND l.data >= ? AND " +
+        core::LiveCondition() + " AND " + std::string(kPendingEntry);
+    const std::string sql = "SELECT " + std::string(kColumns) + ", c.descricao, (SELECT MIN(l.data)" + pendingFuture +
+                            "), (SELECT COUNT(*)" + pendingFuture +
                             ") FROM recorrencia r LEFT JOIN contas c ON c.codigocontas = r.codigocontas WHERE 1 = 1" +
                             Visible(user) + " ORDER BY r.encerrada, r.codigo DESC";
     const std::string today = core::TodayIso();
@@ -148,15 +159,17 @@ Status RecorrenciaRepository::End(int64_t codigo, const models::SessionUser& use
     const std::string now = ChangeTime();
     const std::string today = core::TodayIso();
     return lease->Transaction([&](db::Connection& conn) -> Status {
-        TRY(conn.Exec("UPDATE recorrencia AS r SET encerrada = 1, fim = ?, usuario = ?, dataatualizacao = ? "
+        TRY(
+            conn.Exec("UPDATE recorrencia AS r SET encerrada = 1, fim = ?, usuario = ?, dataatualizacao = ? "
                       "WHERE codigo = ? AND encerrada = 0" +
                           Visible(user),
                       {today, user.Usuario, now, codigo}));
         if (conn.Changes() == 0) return Error(ErrorCode::NotFound, "recorrência não encontrada");
-        return conn.Exec("UPDATE fluxo AS f SET excluido = '1', usuario = ?, dataatualizacao = ? WHERE codigofluxo IN "
-                         "(SELECT codigofluxo FROM recorrencia_fluxo WHERE codigorecorrencia = ? AND data > ?) AND " +
-                             core::LiveCondition() + " AND " + std::string(kPendingEntry),
-                         {user.Usuario, now, codigo, today});
+        return conn.Exec(
+            "UPDATE fluxo AS f SET excluido = '1', usuario = ?, dataatualizacao = ? WHERE codigofluxo IN "
+            "(SELECT codigofluxo FROM recorrencia_fluxo WHERE codigorecorrencia = ? AND data > ?) AND " +
+                core::LiveCondition() + " AND " + std::string(kPendingEntry),
+            {user.Usuario, now, codigo, today});
     });
 }
 

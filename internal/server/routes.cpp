@@ -5,6 +5,7 @@
 #include "internal/server/sessions/exit_routes.h"
 #include "internal/server/ledger/export_csv.h"
 #include "internal/server/ledger/fluxo_handlers.h"
+#include "internal/server/ledger/recorrencias_page.h"
 #include "internal/server/sessions/guards.h"
 #include "internal/server/sessions/heartbeat_routes.h"
 #include "internal/server/http/http_server.h"
@@ -48,6 +49,9 @@ void RegisterRoutes(Server& s, Router& router) {
     // Ledger entries, cash boxes, chart of accounts and the CSV export.
     router.Handle("/fluxo/salvar", Guarded(s, GuardKind::Session, handleSalvarFluxo));
     router.Handle("/fluxo/parcelar", Guarded(s, GuardKind::Session, PostOnly(handleParcelarFluxo)));
+    router.Handle("/recorrencias", Guarded(s, GuardKind::Session, handleRecorrencias));
+    router.Handle("/recorrencias/salvar", Guarded(s, GuardKind::Session, PostOnly(handleSalvarRecorrencia)));
+    router.Handle("/recorrencias/encerrar", Guarded(s, GuardKind::Session, PostOnly(handleEncerrarRecorrencia)));
     router.Handle("/fluxo/confirmar", Guarded(s, GuardKind::Session, PostOnly(handleConfirmarFluxo)));
     router.Handle("/fluxo/excluir", Guarded(s, GuardKind::Session, PostOnly(handleExcluirFluxo)));
     router.Handle("/fluxo/restaurar", Guarded(s, GuardKind::Session, PostOnly(handleRestaurarFluxo)));

@@ -1,6 +1,7 @@
 'use strict';
 // Planning ahead from the ledger: twelve monthly installments made in the
-// entry editor (previewed, then saved in one go).
+// entry editor (previewed, then saved in one go) and a monthly recurrence
+// made in its window, both then seen in the grid.
 const assert = require('node:assert/strict');
 const {startLedger, addBox, gridRows, gridUpdate} = require('./ledger_support');
 
@@ -41,6 +42,31 @@ module.exports = async function forecast(h) {
         assert.ok(rows.every((r) => r.baixado === '0'), 'every installment is pending');
         assert.ok(!(await page.isVisible('#movimento-modal')), 'the editor closes after the save');
         await h.screenshot(page, 'forecast-installments-grid');
+
+        // A monthly recurrence from the menu's window, typed as a user types.
+        await page.goto(t.url('/?historico=Aluguel&sort_cols=f.codigofluxo_ASC'));
+        await page.click('#menu-cadastros .menu-button');
+        await page.click('#menu-cadastros [data-action="recorrencias"]');
+        const frame = page.frameLocator('#recorrencias-frame');
+        await frame.locator('#rec-codigocontas').selectOption(box);
+        await frame.locator('#rec-historico').click();
+        await page.keyboard.type('Aluguel da loja');
+        await frame.locator('#rec-valorsaida').click();
+        await page.keyboard.type('5.000,00');
+        await frame.locator('#rec-termino').selectOption('quantidade');
+        await frame.locator('#rec-quantidade').fill('');
+        await frame.locator('#rec-quantidade').click();
+        await page.keyboard.type('6');
+        await frame.locator('#rec-btn-save').click();
+        await frame.locator('#recurrence-message.success').waitFor();
+        const listed = await frame.locator('#recurrence-table tbody tr').allTextContents();
+        assert.equal(listed.length, 1);
+        assert.match(listed[0], /Aluguel da loja/);
+        await h.screenshot(page, 'forecast-recurrences');
+        await gridUpdate(page, () => page.click('#recorrencias-modal .modal-close'));
+        const rent = await gridRows(page);
+        assert.equal(rent.length, 6, 'six monthly rents in the grid');
+        assert.ok(rent.every((r) => r.historico === 'Aluguel da loja' && r.valorsaida === '5000' && r.baixado === '0'));
 
         assert.deepEqual(t.errors, []);
     } finally {

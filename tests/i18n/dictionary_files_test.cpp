@@ -256,6 +256,10 @@ const std::vector<Group>& ExpectedGroups() {
             "installments_amount_is_total", "installments_preview", "installments_save",
             "installments_col_number", "installments_col_amount", "installments_col_total",
             "installments_count_invalid", "installments_interval_invalid", "installments_too_small",
+            "recurrences", "recurrence_start", "recurrence_end", "recurrence_end_none", "recurrence_end_date",
+            "recurrence_end_count", "recurrence_hint", "recurrence_next", "recurrence_none",
+            "recurrence_ended_label", "recurrence_end_action", "recurrence_end_confirm", "recurrence_saved",
+            "recurrence_ended", "recurrence_not_found", "recurrence_save_failed", "recurrence_end_invalid",
         }},
         {24, "Bank reconciliation", {
             "bank_menu", "bank_subtitle", "bank_box", "bank_file", "bank_read",
@@ -312,8 +316,8 @@ std::vector<Group> GroupsOf(const std::string& text) {
 }
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
-    const std::size_t expectedCounts[] = {58, 26, 4,  18, 8,  7,  17, 5,  21, 26, 5,  21,
-                                          23, 81, 27, 32, 70, 60, 23, 27, 43, 72, 18, 68};
+    const std::size_t expectedCounts[] = {58, 26, 4, 18, 8, 7, 17, 5, 21, 26, 5,
+                                          21, 23, 81, 27, 32, 70, 60, 23, 27, 43, 72, 35, 68};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -321,7 +325,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 760u);
+    EXPECT_EQ(total, 777u);
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);

@@ -125,17 +125,12 @@ TEST_F(Recurrences, EditChangesOnlyFuturePendingEntries) {
     r.Inicio = "2027-03-15";
     r.Quantidade = 3;
     ASSERT_TRUE(repo_->Save(r, Admin()));
-    EXPECT_EQ(Entries(r.Codigo), (std::vector<std::string>{
-                                     "2027-01-05|2500.00|C",
-                                     "2027-02-05|2500.00|P",
-                                     "2027-03-05|2500.00|P",
-                                     "2027-03-15|2700.00|P",
-                                     "2027-04-04|2700.00|P",
-                                     "2027-04-05|2500.00|C",
-                                     "2027-04-24|2700.00|P",
-                                     "2027-05-05|2500.00|D",
-                                     "2027-06-05|2700.00|D",  // soft-deleted, no longer linked
-                                 }));
+    EXPECT_EQ(Entries(r.Codigo),
+              (std::vector<std::string>{
+                  "2027-01-05|2500.00|C", "2027-02-05|2500.00|P", "2027-03-05|2500.00|P", "2027-03-15|2700.00|P",
+                  "2027-04-04|2700.00|P", "2027-04-05|2500.00|C", "2027-04-24|2700.00|P", "2027-05-05|2500.00|D",
+                  "2027-06-05|2700.00|D",  // soft-deleted, no longer linked
+              }));
 }
 
 TEST_F(Recurrences, EndRemovesOnlyFuturePendingEntries) {
