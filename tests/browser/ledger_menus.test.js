@@ -17,10 +17,10 @@ module.exports = async function ledgerMenus(h) {
     // Administrator's menu, without and with the import switch.
     await page.goto(t.url('/'));
     assert.deepEqual(await menuEntries(page),
-      ['planos', 'contas', 'conciliacao', 'usuarios', 'senha', 'backup:backup', 'backup:restore', 'backup:repair', 'limpeza']);
+      ['planos', 'contas', 'conciliacao', 'recorrencias', 'usuarios', 'senha', 'backup:backup', 'backup:restore', 'backup:repair', 'limpeza']);
     fs.writeFileSync(path.join(t.orlix.workDir, 'importar.txt'), '');
     await page.goto(t.url('/'));
-    assert.deepEqual((await menuEntries(page)).slice(5, 6), ['import']);
+    assert.deepEqual((await menuEntries(page)).slice(6, 7), ['import']);
 
     // Click opens, a second click closes, another menu closes the first, a click outside closes all.
     await page.click('#menu-cadastros .menu-button');
@@ -52,7 +52,7 @@ module.exports = async function ledgerMenus(h) {
     assert.ok((await gridRows(page)).some((r) => r.historico === 'Venda comum'));
     const options = await page.$$eval('#mov-codigocontas option', (els) => els.map((e) => e.value));
     assert.ok(options.includes(open) && !options.includes(reserved));
-    assert.deepEqual(await menuEntries(page), ['planos', 'contas', 'conciliacao', 'senha']);
+    assert.deepEqual(await menuEntries(page), ['planos', 'contas', 'conciliacao', 'recorrencias', 'senha']);
     assert.equal(await page.$('#usuarios-modal'), null);
 
     // A failed password change is shown in the password window, once.
