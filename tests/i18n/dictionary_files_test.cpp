@@ -316,8 +316,8 @@ std::vector<Group> GroupsOf(const std::string& text) {
 }
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
-    const std::size_t expectedCounts[] = {58, 26, 4, 18, 8, 7, 17, 5, 21, 26, 5,
-                                          21, 23, 81, 27, 32, 70, 60, 23, 27, 43, 72, 35, 68};
+    const std::size_t expectedCounts[] = {58, 26, 4,  18, 8,  7,  17, 5,  21, 26, 5,  21,
+                                          23, 81, 27, 32, 70, 60, 23, 27, 43, 72, 35, 68};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;

@@ -10,9 +10,9 @@ namespace orlix::server {
 
 // The page templates, in loading order.
 inline constexpr std::array<std::string_view, 13> kTemplateNames = {
-    "login.html",      "register.html", "index.html",     "dashboard.html",    "contas.html",      "usuarios.html",
-    "relatorios.html", "backup.html",   "restaurar.html", "reparar_base.html", "limpar_base.html", "conciliacao.html",
-    "recorrencias.html"};
+    "login.html",       "register.html",    "index.html",       "dashboard.html", "contas.html",
+    "usuarios.html",    "relatorios.html",  "backup.html",      "restaurar.html", "reparar_base.html",
+    "limpar_base.html", "conciliacao.html", "recorrencias.html"};
 
 // The definitions every page is parsed with: the frame the pages share.
 inline constexpr std::string_view kLayoutTemplate = "layout.html";
