@@ -69,36 +69,39 @@ std::string CurvaAbcSQL(const WhereClause& w) {
 // A box or line name; the caller's label when the entry names none.
 std::string NameOr(const db::Row& r, int i, const std::string& missing) { return r.IsNull(i) ? missing : r.Text(i); }
 
+// A stored amount to the cent.
+core::Money Stored(const db::Row& r, int i) { return core::Money::FromStored(r.Real(i)); }
+
 // Column positions follow the SELECT lists above.
 ReportRow Decode(ReportKind kind, const db::Row& r, const ReportLabels& labels) {
     ReportRow out;
     switch (kind) {
         case ReportKind::Sintetico:
-            out.mnemonico = r.Text(0), out.plano = NameOr(r, 1, labels.noLine), out.entrada = r.Cents(2).ToStored();
-            out.saida = r.Cents(3).ToStored();
+            out.mnemonico = r.Text(0), out.plano = NameOr(r, 1, labels.noLine), out.entrada = r.Cents(2);
+            out.saida = r.Cents(3);
             break;
         case ReportKind::Analitico:
             out.datamovimento = r.Text(0), out.numerodocumento = r.Text(1), out.historico = r.Text(2);
-            out.entrada = r.Real(3), out.saida = r.Real(4), out.caixa = NameOr(r, 5, labels.noBox);
+            out.entrada = Stored(r, 3), out.saida = Stored(r, 4), out.caixa = NameOr(r, 5, labels.noBox);
             out.mnemonico = r.Text(6), out.plano = NameOr(r, 7, labels.noLine);
             out.caixaCodigo = r.Int(8), out.planoCodigo = r.Int(9);
             break;
         case ReportKind::Listagem:
             out.datamovimento = r.Text(0), out.numerodocumento = r.Text(1), out.historico = r.Text(2);
             out.caixa = NameOr(r, 3, labels.noBox), out.plano = NameOr(r, 4, labels.noLine);
-            out.entrada = r.Real(5), out.saida = r.Real(6);
+            out.entrada = Stored(r, 5), out.saida = Stored(r, 6);
             out.dataocorrencia = r.Text(7), out.confirmado = r.Int(8) != 0;
             break;
         case ReportKind::FluxoFuturo:
             out.dataocorrencia = r.Text(0), out.numerodocumento = r.Text(1), out.historico = r.Text(2);
             out.caixa = NameOr(r, 3, labels.noBox), out.plano = NameOr(r, 4, labels.noLine);
-            out.entrada = r.Real(5), out.saida = r.Real(6);
+            out.entrada = Stored(r, 5), out.saida = Stored(r, 6);
             break;
         case ReportKind::DRE:
             out.tipo = r.Text(0), out.plano = NameOr(r, 1, labels.noLine), out.mes = r.Text(2);
-            out.entrada = r.Cents(3).ToStored(), out.saida = r.Cents(4).ToStored();
+            out.entrada = r.Cents(3), out.saida = r.Cents(4);
             break;
-        case ReportKind::CurvaABC: out.plano = NameOr(r, 0, labels.noLine), out.saida = r.Cents(1).ToStored(); break;
+        case ReportKind::CurvaABC: out.plano = NameOr(r, 0, labels.noLine), out.saida = r.Cents(1); break;
     }
     return out;
 }

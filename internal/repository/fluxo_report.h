@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "internal/core/money.h"
 #include "internal/db/holder.h"
 #include "internal/repository/fluxo_filters.h"
 
@@ -27,8 +28,8 @@ struct ReportRow {
     std::string mes;        // YYYY-MM of the movement date, "" when it has none (income statement)
     int64_t caixaCodigo = -1;  // the box's code, -1 when the entry names no box (detailed report)
     int64_t planoCodigo = -1;  // the line's code, -1 when the entry names no line (detailed report)
-    double entrada = 0;
-    double saida = 0;
+    core::Money entrada;  // to the cent, as every report figure
+    core::Money saida;
     bool confirmado = false;
 };
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "internal/server/programmes/relatorio_run.h"
+#include "internal/reports/programmes/relatorio_run.h"
 #include "server_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -129,7 +129,7 @@ TEST(AbrirModelo, AnOrdinaryUsersRunReadsNoTemplateOutsideTheDataFolder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name + (c.confined ? " confined" : " admin"));
-        auto book = server::AbrirModelo(data.path().string(), c.name, c.confined);
+        auto book = reports::AbrirModelo(data.path().string(), c.name, c.confined);
         EXPECT_EQ(!book.has_value(), c.read);
     }
 }

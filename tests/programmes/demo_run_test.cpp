@@ -64,10 +64,10 @@ protected:
         f.Situacao = "baixados";
         auto cursor = srv_->FluxoRepo->OpenReport(repository::ReportKind::Sintetico, f, AdminUser());
         EXPECT_TRUE(cursor) << cursor.error().message;
-        double total = 0;
+        core::Money total;
         repository::ReportRow row;
         while (cursor && (*cursor)->Next(row)) total += entradas ? row.entrada : row.saida;
-        return total;
+        return total.ToStored();
     }
 
     // Entries on the period's last day, so the comparison below can fail.

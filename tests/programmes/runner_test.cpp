@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "internal/i18n/i18n.h"
-#include "internal/server/programmes/relatorio_run.h"
+#include "internal/reports/programmes/relatorio_run.h"
 #include "internal/workbook/zip_io.h"
 #include "prog_fixture.h"
 #include "internal/desktop/process_starter.h"
@@ -17,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using models::Programacao;
 using models::ProgramacaoItem;
-using server::RelatorioPedido;
-using server::RelatorioResultado;
+using reports::RelatorioPedido;
+using reports::RelatorioResultado;
 
 std::tm At(int year, int month, int day, int hour, int minute, int second) {
     std::tm t{};
@@ -67,7 +67,7 @@ protected:
         return p;
     }
 
-    RelatorioResultado Run(const RelatorioPedido& p) { return server::ExecutarRelatorio(*repo_, DataDir(), p); }
+    RelatorioResultado Run(const RelatorioPedido& p) { return reports::ExecutarRelatorio(*repo_, DataDir(), p); }
     std::string DataDir() const { return dir_.path().string(); }
 
     // The saved workbook, reopened from disk.
@@ -134,7 +134,7 @@ TEST_F(Runner, TemplateLookup) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nome);
-        auto wb = server::AbrirModelo(DataDir(), c.nome);
+        auto wb = reports::AbrirModelo(DataDir(), c.nome);
         ASSERT_TRUE(wb) << wb.error().message;
         EXPECT_EQ(wb->SheetNames(), c.sheets);
     }
@@ -245,13 +245,13 @@ TEST_F(Runner, OpeningTheSavedFileOnTheDesktop) {
 }
 
 TEST(RunnerNames, OutputFileNameAndSuggestions) {
-    EXPECT_EQ(server::NomeArquivoSaida(12, At(2026, 3, 4, 5, 6, 7)), "relatorio_12_20260304_050607.xlsx");
+    EXPECT_EQ(reports::NomeArquivoSaida(12, At(2026, 3, 4, 5, 6, 7)), "relatorio_12_20260304_050607.xlsx");
 
     orlix::testing::TempDir dir;
     for (const char* name : {"b.XLSX", "a.xls", "programacao.xlsx", "notas.txt", "x.xlsx.bak"})
         std::ofstream(dir.File(name)) << "x";
     fs::create_directories(dir.path() / "pasta.xlsx");
-    EXPECT_EQ(server::ArquivosSugeridos(dir.path().string()),
+    EXPECT_EQ(reports::ArquivosSugeridos(dir.path().string()),
               (std::vector<std::string>{"a.xls", "b.XLSX", "programacao.xlsx", "programacao_2.xlsx",
                                         "programacao_4.xlsx"}));
 }

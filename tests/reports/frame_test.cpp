@@ -3,6 +3,7 @@
 // handler reads language, kind and filter from a request.
 #include <gtest/gtest.h>
 
+#include "internal/reports/html_frame.h"
 #include "internal/server/reports/report_handlers.h"
 #include "tests/reports/html_rows.h"
 #include "tests/reports/report_fixture.h"
@@ -10,8 +11,8 @@
 namespace orlix::reporttest {
 namespace {
 
-using server::buildReportQueryString;
-using server::formatFiltersDesc;
+using reports::ReportQueryString;
+using reports::FiltersDescription;
 
 class FrameTest : public ::testing::Test {
 protected:
@@ -38,7 +39,7 @@ TEST_F(FrameTest, FilterDescriptionInEachLanguage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lang);
-        EXPECT_EQ(formatFiltersDesc(c.lang, JanuaryOneBoxOpen()), c.expected);
+        EXPECT_EQ(FiltersDescription(c.lang, JanuaryOneBoxOpen()), c.expected);
     }
 }
 
@@ -72,7 +73,7 @@ TEST_F(FrameTest, FilterDescriptionPieces) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(formatFiltersDesc("pt", c.f), c.expected);
+        EXPECT_EQ(FiltersDescription("pt", c.f), c.expected);
     }
 }
 
@@ -106,12 +107,12 @@ TEST_F(FrameTest, QueryStringReproducesTheFilter) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(buildReportQueryString(c.kind, c.f), c.expected);
+        EXPECT_EQ(ReportQueryString(c.kind, c.f), c.expected);
     }
 }
 
 TEST_F(FrameTest, HeadUsesLocalAssetsAndEscapesEveryText) {
-    std::string head = server::reportHeaderHTML("Título <x>", "en", "Document: '<b>&'");
+    std::string head = reports::PageHead("Título <x>", "en", "Document: '<b>&'");
     EXPECT_NE(head.find("<html lang=\"en\">"), std::string::npos);
     EXPECT_NE(head.find("<title>Título &lt;x&gt; - Orlix</title>"), std::string::npos);
     EXPECT_NE(head.find("href=\"/static/vendor/inter/inter.css\""), std::string::npos);
@@ -125,7 +126,7 @@ TEST_F(FrameTest, HeadUsesLocalAssetsAndEscapesEveryText) {
 TEST_F(FrameTest, FootCarriesTheQueryAndKindAsScriptStrings) {
     models::FiltrosFluxo f;
     f.Documento = "\"</script><script>alert(1)//";
-    std::string foot = server::reportFooterHTML("pt", "curva_abc", f);
+    std::string foot = reports::PageFoot("pt", "curva_abc", f);
     EXPECT_EQ(foot.find("</script><script>alert"), std::string::npos);
     EXPECT_NE(foot.find("\"curva_abc\""), std::string::npos);
     EXPECT_NE(foot.find("&exportar_excel=1'"), std::string::npos);

@@ -10,12 +10,13 @@
 #include "internal/server/sessions/login_language.h"
 #include "internal/desktop/open_file.h"
 #include "internal/server/programmes/relatorio_handlers.h"
-#include "internal/server/programmes/relatorio_run.h"
+#include "internal/reports/programmes/relatorio_run.h"
 #include "internal/server/static/static_files.h"
 #include "internal/server/render/render.h"
 
 namespace orlix::server {
 namespace fs = std::filesystem;
+using reports::DentroDaPasta;
 namespace {
 
 void PlainError(Response& res, int status, const std::string& text) {

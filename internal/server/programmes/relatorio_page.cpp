@@ -10,7 +10,7 @@
 #include "internal/server/render/page_value.h"
 #include "internal/server/programmes/relatorio_download.h"
 #include "internal/server/programmes/relatorio_handlers.h"
-#include "internal/server/programmes/relatorio_run.h"
+#include "internal/reports/programmes/relatorio_run.h"
 #include "internal/server/render/render.h"
 
 namespace orlix::server {
@@ -19,6 +19,9 @@ namespace {
 using models::Programacao;
 using models::ProgramacaoItem;
 using repository::ProgramacaoRepository;
+using reports::ArquivosSugeridos;
+using reports::ExecutarRelatorio;
+using reports::RelatorioResultado;
 
 // A whole decimal number; 0 for anything else ("12abc", "", "1.5").
 int64_t WholeNumber(std::string_view text) {

@@ -20,31 +20,17 @@
 #include "internal/i18n/format.h"
 #include "internal/i18n/i18n.h"
 #include "internal/repository/backup_files.h"
-#include "internal/repository/fluxo_repository.h"
-#include "internal/server/reports/excel_layouts.h"
+#include "internal/reports/render.h"
 #include "internal/desktop/open_file.h"
 #include "internal/server/static/static_files.h"
 #include "internal/server/static/static_files_listing.h"
 #include "internal/server/reports/report_handlers.h"
-#include "internal/server/reports/report_html.h"
 
 namespace orlix::server {
 namespace {
 
 namespace fs = std::filesystem;
 using i18n::T;
-
-std::string SheetName(const std::string& lang) {
-    if (lang == "en") return "Report";
-    if (lang == "es") return "Informe";
-    return "Relatório";
-}
-
-std::string FileTitle(std::string title) {
-    for (char& c : title)
-        if (c == ' ' || c == '/' || c == '\\') c = '_';
-    return title;
-}
 
 std::string LocalTime(const char* format) { return core::LocalNowText(format); }
 
@@ -87,29 +73,6 @@ Target ChooseTarget(const std::string& folder, const std::string& fileName) {
     return {elsewhere, {}};
 }
 
-Status WriteWorkbook(const fs::path& path, const std::string& lang, const std::string& title,
-                     const ReportFilter& rf, repository::ReportKind query, repository::ReportCursor& cursor) {
-    auto sheet = TRY(excel::Sheet::Create(path.string(), SheetName(lang)));
-    sheet->Text(0, 0, title);
-    sheet->Text(1, 0,
-                T(lang, "app_title") + " | " + T(lang, "col_created_at") + ": " +
-                    i18n::FormatDate(lang, LocalTime("%Y-%m-%d %H:%M:%S"), true));
-    sheet->Text(2, 0, T(lang, "filters") + ": " + formatFiltersDesc(lang, rf.Filtros));
-    auto layout = excel::MakeLayout(query, lang);
-    layout->Heads(*sheet);
-    repository::ReportRow row;
-    while (cursor.Next(row)) layout->Row(row, *sheet);
-    // Part of the rows under complete-looking totals is not the report:
-    // such a workbook is neither saved, opened nor sent.
-    if (const Error* e = cursor.Failure()) {
-        log::Printf("exportação Excel interrompida: {}", e->message);
-        (void)sheet->Close();
-        return *e;
-    }
-    layout->End(*sheet);
-    return sheet->Close();
-}
-
 // The finished workbook, read back in chunks by the response.
 struct OpenedFile {
     std::FILE* file = nullptr;
@@ -131,34 +94,34 @@ void SendFile(Response& res, std::shared_ptr<OpenedFile> f) {
 
 }  // namespace
 
-void exportRelatorioExcel(Server& s, Response& res, const Request& req, const std::string& lang,
-                          const std::string& kind, const ReportFilter& rf) {
-    const auto info = excel::ExcelKind(kind);
-    ReportFilter filter = rf;
-    // The future cash flow lists only what is still open, whatever was asked.
-    if (info.query == repository::ReportKind::FluxoFuturo) filter.Filtros.Situacao = "abertos";
+std::string ReportFileTitle(std::string title) {
+    for (char& c : title)
+        if (c == ' ' || c == '/' || c == '\\') c = '_';
+    return title;
+}
 
+void AnswerReportWorkbook(Server& s, Response& res, const Request& req, const std::string& lang,
+                          const reports::Definition& def, const ReportFilter& rf) {
     // A report that cannot be read is an error, not an empty workbook.
-    auto cursor = s.FluxoRepo->OpenReport(info.query, filter.Filtros, filter.User, report::MissingNames(lang));
-    if (!cursor) {
-        const Error& why = cursor.error();
-        SendError(res, lang, Error(why.code, info.errorPrefix + why.message), "relatório Excel");
+    auto rows = reports::OpenRows(def, {*s.FluxoRepo, rf.Filtros, rf.User, lang});
+    if (!rows) {
+        const Error& why = rows.error();
+        SendError(res, lang, Error(why.code, std::string(def.errorPrefix) + why.message), "relatório Excel");
         return;
     }
 
-    const std::string title = T(lang, info.titleKey);
-    const std::string fileTitle = FileTitle(title);
+    const std::string fileTitle = ReportFileTitle(T(lang, def.titleKey));
     const Target target = ChooseTarget(OutputFolder(s.DataDir, models::IsAdmin(req.user)),
                                        fileTitle + "_" + LocalTime("%Y%m%d_%H%M%S") + ".xlsx");
-    Status written = WriteWorkbook(target.writing, lang, title, filter, info.query, **cursor);
-    cursor->reset();  // the rows are read; give the connection back before sending
+    Status written = reports::WriteWorkbook(target.writing.string(), def, lang, rf.Filtros, **rows);
+    rows->reset();  // the rows are read; give the connection back before sending
     auto opened = std::make_shared<OpenedFile>();
     if (written) opened->file = std::fopen(target.writing.c_str(), "rb");
     std::error_code ec;
     if (!opened->file) {
         fs::remove(target.writing, ec);
         const Error why = written ? Error(ErrorCode::Storage, "erro ao ler a planilha gerada")
-                                  : Error(written.error().code, info.errorPrefix + written.error().message);
+                                  : Error(written.error().code, std::string(def.errorPrefix) + written.error().message);
         SendError(res, lang, why, "relatório Excel");
         return;
     }

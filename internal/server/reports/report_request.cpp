@@ -1,6 +1,6 @@
 // /relatorio_financeiro and /gerar_relatorio_financeiro.php: reads the
 // report language, kind and filter, then answers with the HTML page of the
-// kind or, when an export flag is set, with its workbook.
+// kind or, when an export flag is set, with its workbook or its CSV file.
 #include "internal/server/sessions/login_language.h"
 #include "internal/server/reports/report_handlers.h"
 #include "internal/server/sessions/session.h"
@@ -58,30 +58,32 @@ bool SearchTooLong(const models::FiltrosFluxo& f) {
     return f.Documento.size() > kMaxSearchText || f.Historico.size() > kMaxSearchText;
 }
 
-bool WantsExcel(const Request& req) {
-    return req.FormValue("exportar_excel") == "1" || req.FormValue("export") == "excel" ||
-           req.FormValue("abrir_excel") == "1";
+enum class Format { Html, Excel, Csv };
+
+Format Wanted(const Request& req) {
+    if (req.FormValue("exportar_excel") == "1" || req.FormValue("export") == "excel" ||
+        req.FormValue("abrir_excel") == "1")
+        return Format::Excel;
+    if (req.FormValue("exportar_csv") == "1" || req.FormValue("export") == "csv") return Format::Csv;
+    return Format::Html;
 }
 
 }  // namespace
 
 void handleRelatorioFinanceiro(Server& s, Request& req, Response& res) {
     const std::string lang = ReportLanguage(req);
-    const std::string kind = req.FormValue("tipo_relatorio");
-    const ReportFilter rf{req.user, ReadReportFilter(req)};
+    const reports::Definition& def = reports::FindDefinition(req.FormValue("tipo_relatorio"));
+    const ReportFilter rf{req.user, reports::NarrowFilter(def, ReadReportFilter(req))};
     if (SearchTooLong(rf.Filtros)) {
         res.status = 400;
         res.set_content("Texto de pesquisa longo demais", "text/plain; charset=utf-8");
         return;
     }
-    if (WantsExcel(req)) return exportRelatorioExcel(s, res, req, lang, kind, rf);
-
-    if (kind == "analitico") return renderRelatorioAnalitico(s, res, lang, rf);
-    if (kind == "curva_abc") return renderRelatorioCurvaABC(s, res, lang, rf);
-    if (kind == "sintetico") return renderRelatorioSintetico(s, res, lang, rf);
-    if (kind == "fluxo_futuro") return renderRelatorioFluxoFuturo(s, res, lang, rf);
-    if (kind == "dre") return renderRelatorioDRE(s, res, lang, rf);
-    renderRelatorioListagem(s, res, lang, rf);
+    switch (Wanted(req)) {
+        case Format::Excel: return AnswerReportWorkbook(s, res, req, lang, def, rf);
+        case Format::Csv: return AnswerReportCsv(s, res, lang, def, rf);
+        case Format::Html: return AnswerReportPage(s, res, lang, def, rf);
+    }
 }
 
 }  // namespace orlix::server

@@ -1,83 +1,66 @@
-#include "internal/server/reports/report_stream.h"
-
-#include "internal/server/http/error_answer.h"
-#include "internal/core/log.h"
+// The HTML and CSV answers: a definition's text streamed in chunks as its
+// rows are read.
+#include "internal/core/clock.h"
 #include "internal/i18n/i18n.h"
-#include "internal/repository/fluxo_repository.h"
-#include "internal/server/reports/report_html.h"
+#include "internal/reports/html_frame.h"
+#include "internal/reports/render.h"
+#include "internal/server/http/error_answer.h"
+#include "internal/server/reports/report_handlers.h"
 
-namespace orlix::server::report {
+namespace orlix::server {
 namespace {
 
-// Rows turned into HTML per chunk: large enough that the chunk overhead is
-// small, small enough that memory stays flat.
-constexpr int kRowsPerChunk = 1000;
+using reports::TextStream;
 
-class PageStream {
-public:
-    PageStream(std::unique_ptr<repository::ReportCursor> cursor, std::unique_ptr<ReportBody> body, std::string head,
-               std::string foot, std::string lang)
-        : cursor_(std::move(cursor)),
-          body_(std::move(body)),
-          head_(std::move(head)),
-          foot_(std::move(foot)),
-          lang_(std::move(lang)) {}
+// Opens the rows; on failure answers with the definition's error text.
+std::unique_ptr<reports::RowSource> OpenOrAnswer(Server& s, Response& res, const std::string& lang,
+                                                 const reports::Definition& def, const ReportFilter& rf,
+                                                 const char* what) {
+    auto rows = reports::OpenRows(def, {*s.FluxoRepo, rf.Filtros, rf.User, lang});
+    if (rows) return std::move(*rows);
+    const Error& why = rows.error();
+    SendError(res, lang, Error(why.code, std::string(def.errorPrefix) + why.message), what);
+    return nullptr;
+}
 
-    // One chunk per call; false cuts the connection.
-    bool WriteNext(httplib::DataSink& sink) {
-        chunk_.clear();
-        if (!started_) {
-            chunk_.swap(head_);
-            body_->Begin(chunk_);
-            started_ = true;
-        }
-        bool more = true;
-        for (int i = 0; i < kRowsPerChunk && (more = cursor_->Next(row_)); ++i) body_->Row(row_, chunk_);
-        if (!more) {
-            if (const Error* e = cursor_->Failure()) {
-                log::Printf("relatório interrompido: {}", e->message);
-                body_->Abort(chunk_);
-                chunk_ += "<div class=\"report-error\" id=\"report-error\" role=\"alert\" style=\"margin:12px 0;"
-                          "padding:10px 14px;border:1px solid #fca5a5;background:#fef2f2;color:#991b1b;"
-                          "font-weight:bold;\">" +
-                          Esc(i18n::T(lang_, "report_interrupted", {{"msg", e->message}})) + "</div>\n";
-            } else {
-                body_->End(chunk_);
-            }
-            chunk_ += foot_;
-        }
-        if (!chunk_.empty() && !sink.write(chunk_.data(), chunk_.size())) return false;
-        if (!more) sink.done();
+// The provider runs, and is destroyed, on this request's thread, which the
+// rows' database lease requires.
+void Stream(Response& res, const char* contentType, std::shared_ptr<TextStream> stream) {
+    res.status = 200;
+    res.set_chunked_content_provider(contentType, [stream](size_t, httplib::DataSink& sink) {
+        const auto step = stream->Next();
+        if (step == TextStream::Step::Cut) return false;
+        const std::string& chunk = stream->Chunk();
+        if (!chunk.empty() && !sink.write(chunk.data(), chunk.size())) return false;
+        if (step == TextStream::Step::Done) sink.done();
         return true;
-    }
-
-private:
-    std::unique_ptr<repository::ReportCursor> cursor_;
-    std::unique_ptr<ReportBody> body_;
-    std::string head_, foot_, lang_, chunk_;
-    repository::ReportRow row_;
-    bool started_ = false;
-};
+    });
+}
 
 }  // namespace
 
-void StreamReport(Server& s, Response& res, const std::string& lang, const ReportFilter& rf, const ReportPage& page,
-                  std::unique_ptr<ReportBody> body) {
-    auto cursor = s.FluxoRepo->OpenReport(page.query, rf.Filtros, rf.User, report::MissingNames(lang));
-    if (!cursor) {
-        const Error& why = cursor.error();
-        SendError(res, lang, Error(why.code, page.errorPrefix + why.message), "relatório");
-        return;
-    }
-    std::string head =
-        reportHeaderHTML(i18n::T(lang, page.titleKey), lang, formatFiltersDesc(lang, rf.Filtros));
-    // The provider runs, and is destroyed, on this request's thread, which
-    // the cursor's database lease requires.
-    auto stream = std::make_shared<PageStream>(std::move(*cursor), std::move(body), std::move(head),
-                                               reportFooterHTML(lang, page.kind, rf.Filtros), lang);
-    res.status = 200;
-    res.set_chunked_content_provider("text/html; charset=utf-8",
-                                     [stream](size_t, httplib::DataSink& sink) { return stream->WriteNext(sink); });
+void AnswerReportPage(Server& s, Response& res, const std::string& lang, const reports::Definition& def,
+                      const ReportFilter& rf) {
+    auto rows = OpenOrAnswer(s, res, lang, def, rf, "relatório");
+    if (!rows) return;
+    const std::string kind(def.kind);
+    std::string head = reports::PageHead(i18n::T(lang, def.titleKey), lang,
+                                         reports::FiltersDescription(lang, rf.Filtros));
+    Stream(res, "text/html; charset=utf-8",
+           std::make_shared<TextStream>(def, lang, std::move(rows), reports::HtmlTableOf, std::move(head),
+                                        reports::PageFoot(lang, kind, rf.Filtros), reports::WriteHtmlFailure));
 }
 
-}  // namespace orlix::server::report
+void AnswerReportCsv(Server& s, Response& res, const std::string& lang, const reports::Definition& def,
+                     const ReportFilter& rf) {
+    auto rows = OpenOrAnswer(s, res, lang, def, rf, "relatório CSV");
+    if (!rows) return;
+    res.set_header("Content-Disposition", "attachment; filename=\"" + ReportFileTitle(i18n::T(lang, def.titleKey)) +
+                                              "_" + core::LocalNowText("%Y-%m-%d") + ".csv\"");
+    res.set_header("Cache-Control", "no-cache, no-store, must-revalidate");
+    Stream(res, "text/csv; charset=utf-8",
+           std::make_shared<TextStream>(def, lang, std::move(rows), reports::CsvRecordsOf, reports::CsvHead(), "",
+                                        reports::CutCsv));
+}
+
+}  // namespace orlix::server

@@ -51,16 +51,6 @@ void HandleBackupsFiles(Server& s, Request& req, Response& res) {
     ServeFolder(req, res, (fs::path(s.DataDir) / "backups").string(), Below(req, "/backups/"));
 }
 
-std::string OutputFolder(const std::string& dataDir, bool admin) {
-    fs::path folder = fs::path(dataDir) / "saida";
-    if (!admin) folder /= kSharedOutputFolder;
-    return folder.string();
-}
-
-std::string OutputUrl(const std::string& fileName, bool admin) {
-    return std::string("/saida/") + (admin ? "" : std::string(kSharedOutputFolder) + "/") + fileName;
-}
-
 void HandleSaidaFiles(Server& s, Request& req, Response& res) {
     if (!ReadOnlyMethod(req, res)) return;
     fs::path folder = fs::path(s.DataDir) / "saida";

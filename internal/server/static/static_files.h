@@ -4,6 +4,7 @@
 #include <string>
 
 #include "internal/core/embed.h"
+#include "internal/reports/output_folder.h"
 #include "internal/server/sessions/guards.h"
 #include "internal/server/http/request.h"
 #include "internal/server/http/server.h"
@@ -25,13 +26,9 @@ void ServeEmbedded(const Request& req, Response& res, const EmbeddedDir& dir, co
 // or a symbolic link that leads out is not found).
 void ServeFolder(const Request& req, Response& res, const std::string& base, const std::string& rel);
 
-// Where produced workbooks are saved. An administrator's may hold reserved
-// cash boxes, so they stay in saida/ where only administrators read; an
-// ordinary user's go to saida/comum/, the only part of saida/ ordinary
-// users can list and download.
-inline constexpr const char* kSharedOutputFolder = "comum";
-std::string OutputFolder(const std::string& dataDir, bool admin);
-// The /saida/ address of a file saved there.
-std::string OutputUrl(const std::string& fileName, bool admin);
+// Where produced workbooks are saved (shared with the report runners).
+using reports::kSharedOutputFolder;
+using reports::OutputFolder;
+using reports::OutputUrl;
 
 }  // namespace orlix::server

@@ -1,4 +1,4 @@
-#include "internal/server/reports/report_html.h"
+#include "internal/reports/html_text.h"
 
 #include <ctime>
 
@@ -7,7 +7,7 @@
 #include "internal/i18n/i18n.h"
 #include "internal/web/engine/escape_funcs.h"
 
-namespace orlix::server::report {
+namespace orlix::reports {
 
 std::string Esc(std::string_view text) {
     std::string out;
@@ -18,22 +18,20 @@ std::string Esc(std::string_view text) {
 
 std::string Tx(const std::string& lang, std::string_view key) { return Esc(i18n::T(lang, key)); }
 
-std::string Money(const std::string& lang, double value) { return Esc(i18n::FormatCurrency(lang, value)); }
+std::string Amount(const std::string& lang, core::Money value) {
+    return Esc(i18n::FormatCurrency(lang, value.ToStored()));
+}
 
 std::string Day(const std::string& lang, std::string_view date) { return Esc(i18n::FormatDate(lang, date, false)); }
 
 void AppendEsc(std::string& out, std::string_view text) { tmpl::AppendHtmlEscaped(out, text); }
 
-void AppendMoney(std::string& out, const std::string& lang, double value) {
-    tmpl::AppendHtmlEscaped(out, i18n::FormatCurrency(lang, value));
+void AppendAmount(std::string& out, const std::string& lang, core::Money value) {
+    tmpl::AppendHtmlEscaped(out, i18n::FormatCurrency(lang, value.ToStored()));
 }
 
 void AppendDay(std::string& out, const std::string& lang, std::string_view date) {
     tmpl::AppendHtmlEscaped(out, i18n::FormatDate(lang, date, false));
-}
-
-repository::ReportLabels MissingNames(const std::string& lang) {
-    return {i18n::T(lang, "no_cash_box"), i18n::T(lang, "no_chart_line")};
 }
 
 std::string NowText() { return core::LocalNowText("%Y-%m-%d %H:%M:%S"); }
@@ -63,4 +61,4 @@ std::string NoRecordsRow(const std::string& lang, int columns) {
            "</td></tr>\n";
 }
 
-}  // namespace orlix::server::report
+}  // namespace orlix::reports

@@ -5,9 +5,9 @@
 #include <set>
 
 #include "internal/assets/spreadsheets.h"
-#include "internal/server/programmes/relatorio_run.h"
+#include "internal/reports/programmes/relatorio_run.h"
 
-namespace orlix::server {
+namespace orlix::reports {
 namespace {
 
 namespace fs = std::filesystem;
@@ -66,4 +66,4 @@ std::vector<std::string> ArquivosSugeridos(const std::string& dataDir) {
     return {nomes.begin(), nomes.end()};
 }
 
-}  // namespace orlix::server
+}  // namespace orlix::reports

@@ -1,11 +1,13 @@
-#include "internal/server/reports/report_figures.h"
+#include "internal/reports/figures.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 
-namespace orlix::server::report {
+namespace orlix::reports {
 namespace {
+
+using core::Money;
 
 bool IsRevenue(std::string tipo) {
     std::transform(tipo.begin(), tipo.end(), tipo.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -14,7 +16,7 @@ bool IsRevenue(std::string tipo) {
 
 // Lines are identified by name within a section.
 void AddToSection(DreSection& section, std::map<std::string, size_t>& index, const std::string& name,
-                  const std::string& month, double amount) {
+                  const std::string& month, Money amount) {
     auto [it, inserted] = index.try_emplace(name, section.lines.size());
     if (inserted) section.lines.push_back({name, {}});
     section.lines[it->second].byMonth[month] += amount;
@@ -32,27 +34,31 @@ char ClassOf(double accumulated) {
 
 }  // namespace
 
-double DreLine::Total() const {
-    double t = 0;
+Money DreLine::Total() const {
+    Money t;
     for (const auto& [month, v] : byMonth) t += v;
     return t;
 }
 
-std::vector<double> DreSection::MonthTotals(const std::vector<std::string>& months) const {
-    std::vector<double> totals(months.size(), 0.0);
+Money DreLine::In(const std::string& month) const {
+    auto it = byMonth.find(month);
+    return it == byMonth.end() ? Money() : it->second;
+}
+
+std::vector<Money> DreSection::MonthTotals(const std::vector<std::string>& months) const {
+    std::vector<Money> totals(months.size());
     for (const auto& line : lines)
-        for (size_t i = 0; i < months.size(); ++i)
-            if (auto it = line.byMonth.find(months[i]); it != line.byMonth.end()) totals[i] += it->second;
+        for (size_t i = 0; i < months.size(); ++i) totals[i] += line.In(months[i]);
     return totals;
 }
 
-double DreSection::Total() const {
-    double t = 0;
+Money DreSection::Total() const {
+    Money t;
     for (const auto& line : lines) t += line.Total();
     return t;
 }
 
-void DreCollector::Add(const repository::ReportRow& row) {
+void DreCollector::Add(const ReportRow& row) {
     if (row.mes.empty()) return;
     months_[row.mes] = true;
     if (IsRevenue(row.tipo)) AddToSection(data_.receitas, receitas_, row.plano, row.mes, row.entrada);
@@ -65,41 +71,28 @@ DreData DreCollector::Finish() {
     return std::move(data_);
 }
 
-DreData CollectDre(repository::ReportCursor& cursor) {
-    DreCollector collector;
-    repository::ReportRow row;
-    while (cursor.Next(row)) collector.Add(row);
-    return collector.Finish();
-}
-
 std::string MonthLabel(const std::string& key) {
     auto dash = key.find('-');
     if (dash == std::string::npos || key.find('-', dash + 1) != std::string::npos) return key;
     return key.substr(dash + 1) + "/" + key.substr(0, dash);
 }
 
-void AbcCollector::Add(const repository::ReportRow& row) {
-    if (row.saida <= 0) return;
+void AbcCollector::Add(const ReportRow& row) {
+    if (row.saida <= Money()) return;
     data_.lines.push_back({row.plano, row.saida});
     data_.total += row.saida;
 }
 
 AbcData AbcCollector::Finish() {
     double accumulated = 0;
+    const double total = data_.total.ToStored();
     for (auto& line : data_.lines) {
-        line.share = data_.total > 0 ? line.valor / data_.total * 100 : 0;
+        line.share = total > 0 ? line.valor.ToStored() / total * 100 : 0;
         accumulated = std::min(accumulated + line.share, 100.0);
         line.accumulated = accumulated;
         line.klass = ClassOf(accumulated);
     }
     return std::move(data_);
-}
-
-AbcData CollectAbc(repository::ReportCursor& cursor) {
-    AbcCollector collector;
-    repository::ReportRow row;
-    while (cursor.Next(row)) collector.Add(row);
-    return collector.Finish();
 }
 
 std::string Percent(double value) {
@@ -108,4 +101,4 @@ std::string Percent(double value) {
     return buf;
 }
 
-}  // namespace orlix::server::report
+}  // namespace orlix::reports

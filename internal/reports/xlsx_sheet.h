@@ -9,7 +9,7 @@
 
 #include "internal/core/expected.h"
 
-namespace orlix::server::excel {
+namespace orlix::reports {
 
 class Sheet {
 public:
@@ -31,4 +31,4 @@ private:
     lxw_worksheet* ws_;
 };
 
-}  // namespace orlix::server::excel
+}  // namespace orlix::reports

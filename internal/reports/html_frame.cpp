@@ -7,15 +7,12 @@
 
 #include "internal/i18n/format.h"
 #include "internal/i18n/i18n.h"
-#include "internal/server/reports/report_handlers.h"
-#include "internal/server/reports/report_html.h"
+#include "internal/reports/html_frame.h"
+#include "internal/reports/html_text.h"
 #include "internal/web/engine/escape_funcs.h"
 
-namespace orlix::server {
+namespace orlix::reports {
 namespace {
-
-using report::Esc;
-using report::Tx;
 
 std::string Period(const std::string& lang, std::string_view key, const std::string& ini, const std::string& fim) {
     return i18n::T(lang, key) + " [" + i18n::FormatDate(lang, ini, false) + " " + i18n::T(lang, "to") + " " +
@@ -91,7 +88,7 @@ tr.grand-total-row td{background:#e5e7eb;font-weight:700;border-top:2px solid #6
 
 }  // namespace
 
-std::string formatFiltersDesc(const std::string& lang, const models::FiltrosFluxo& f) {
+std::string FiltersDescription(const std::string& lang, const models::FiltrosFluxo& f) {
     std::vector<std::string> parts;
     if (!f.PeriodoMovIni.empty() || !f.PeriodoMovFim.empty())
         parts.push_back(Period(lang, "period_movement", f.PeriodoMovIni, f.PeriodoMovFim));
@@ -109,7 +106,7 @@ std::string formatFiltersDesc(const std::string& lang, const models::FiltrosFlux
     return out;
 }
 
-std::string buildReportQueryString(const std::string& kind, const models::FiltrosFluxo& f) {
+std::string ReportQueryString(const std::string& kind, const models::FiltrosFluxo& f) {
     std::vector<std::pair<std::string, std::string>> kv;
     kv.emplace_back("tipo_relatorio", kind);
     if (!f.PeriodoMovIni.empty() || !f.PeriodoMovFim.empty()) {
@@ -141,7 +138,7 @@ std::string buildReportQueryString(const std::string& kind, const models::Filtro
     return out;
 }
 
-std::string reportHeaderHTML(const std::string& title, const std::string& lang, const std::string& filtersDesc) {
+std::string PageHead(const std::string& title, const std::string& lang, const std::string& filtersDesc) {
     std::string h;
     h.reserve(6000);
     h += "<!DOCTYPE html>\n<html lang=\"" + Esc(lang) + "\">\n<head>\n<meta charset=\"UTF-8\">\n";
@@ -169,19 +166,19 @@ std::string reportHeaderHTML(const std::string& title, const std::string& lang, 
     h += "<div class=\"title-bar\">\n<div>\n<h1>" + Esc(title) + "</h1>\n<div class=\"subtitle\">" +
          Tx(lang, "app_title") + "</div>\n</div>\n";
     h += "<div class=\"created\">" + Tx(lang, "col_created_at") + ": " +
-         Esc(i18n::FormatDate(lang, report::NowText(), true)) + "</div>\n</div>\n";
+         Esc(i18n::FormatDate(lang, NowText(), true)) + "</div>\n</div>\n";
     h += "<div class=\"filter-bar\"><i class=\"fa-solid fa-filter\"></i><b>" + Tx(lang, "filters") + ":</b> " +
          Esc(filtersDesc) + "</div>\n";
     return h;
 }
 
-std::string reportFooterHTML(const std::string& lang, const std::string& kind, const models::FiltrosFluxo& f) {
+std::string PageFoot(const std::string& lang, const std::string& kind, const models::FiltrosFluxo& f) {
     std::string h = "</div>\n<script src=\"/static/download.js\"></script>\n<script>\n";
     h += "var EXCEL_TEXT = {downloading: " + JsString(i18n::T(lang, "excel_downloading")) +
          ", downloaded: " + JsString(i18n::T(lang, "excel_downloaded")) +
          ", savedCopy: " + JsString(i18n::T(lang, "excel_saved_copy")) +
          ", failed: " + JsString(i18n::T(lang, "excel_failed")) + "};\n";
-    h += "var REPORT_QUERY = " + JsString(buildReportQueryString(kind, f)) + ";\n";
+    h += "var REPORT_QUERY = " + JsString(ReportQueryString(kind, f)) + ";\n";
     h += "var REPORT_KIND = " + JsString(kind) + ";\n";
     h += R"JS(function fecharRelatorio() {
   if (window.parent && window.parent !== window) {
@@ -230,4 +227,4 @@ function abrirAjuda() {
     return h;
 }
 
-}  // namespace orlix::server
+}  // namespace orlix::reports

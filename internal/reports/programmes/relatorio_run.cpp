@@ -1,7 +1,7 @@
 #include <filesystem>
 
-#include "internal/server/programmes/relatorio_run.h"
-#include "internal/server/static/static_files.h"
+#include "internal/reports/programmes/relatorio_run.h"
+#include "internal/reports/output_folder.h"
 
 #include <sys/stat.h>
 
@@ -13,7 +13,7 @@
 #include "internal/repository/programacao_repository.h"
 #include "internal/desktop/open_file.h"
 
-namespace orlix::server {
+namespace orlix::reports {
 namespace {
 
 using repository::ProgramacaoRepository;
@@ -141,4 +141,4 @@ RelatorioResultado ExecutarRelatorio(ProgramacaoRepository& repo, const std::str
     return out;
 }
 
-}  // namespace orlix::server
+}  // namespace orlix::reports

@@ -1,8 +1,8 @@
-#include "internal/server/reports/excel_sheet.h"
+#include "internal/reports/xlsx_sheet.h"
 
 #include <memory>
 
-namespace orlix::server::excel {
+namespace orlix::reports {
 
 Expected<std::unique_ptr<Sheet>> Sheet::Create(const std::string& path, const std::string& sheetName) {
     lxw_workbook_options options{};
@@ -36,4 +36,4 @@ Status Sheet::Close() {
     return Ok();
 }
 
-}  // namespace orlix::server::excel
+}  // namespace orlix::reports

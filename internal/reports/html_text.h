@@ -5,25 +5,22 @@
 #include <string>
 #include <string_view>
 
-#include "internal/repository/fluxo_report.h"
+#include "internal/core/money.h"
 
-namespace orlix::server::report {
-
-// The names reports show for an entry without a box or a chart line, in lang.
-repository::ReportLabels MissingNames(const std::string& lang);
+namespace orlix::reports {
 
 // HTML-escaped text.
 std::string Esc(std::string_view text);
 // Dictionary text of key in lang, HTML-escaped.
 std::string Tx(const std::string& lang, std::string_view key);
 // FormatCurrency, HTML-escaped.
-std::string Money(const std::string& lang, double value);
+std::string Amount(const std::string& lang, core::Money value);
 // FormatDate without the time ("-" for an empty date), HTML-escaped.
 std::string Day(const std::string& lang, std::string_view date);
 // The same three, appended to out: the rows of the long reports are written
 // this way, without a temporary string per cell.
 void AppendEsc(std::string& out, std::string_view text);
-void AppendMoney(std::string& out, const std::string& lang, double value);
+void AppendAmount(std::string& out, const std::string& lang, core::Money value);
 void AppendDay(std::string& out, const std::string& lang, std::string_view date);
 // The current local date and time as "YYYY-MM-DD HH:MM:SS".
 std::string NowText();
@@ -37,4 +34,4 @@ std::string UpperText(std::string text);
 // The grey row that stands alone when a report has nothing to show.
 std::string NoRecordsRow(const std::string& lang, int columns);
 
-}  // namespace orlix::server::report
+}  // namespace orlix::reports

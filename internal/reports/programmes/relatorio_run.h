@@ -14,7 +14,7 @@ namespace orlix::repository {
 class ProgramacaoRepository;
 }
 
-namespace orlix::server {
+namespace orlix::reports {
 
 struct RelatorioPedido {
     models::Programacao prog;
@@ -65,4 +65,4 @@ std::string NomeArquivoSaida(int64_t numero, const std::tm& agora);
 // each once, sorted.
 std::vector<std::string> ArquivosSugeridos(const std::string& dataDir);
 
-}  // namespace orlix::server
+}  // namespace orlix::reports
