@@ -11,7 +11,8 @@ bool BeginsWithBlank(std::string_view s) {
     unsigned char c = static_cast<unsigned char>(s[0]);
     if (c == ' ' || c == '\t' || c == '\v' || c == '\f') return true;
     // U+0085 and U+00A0 in UTF-8.
-    return c == 0xC2 && s.size() > 1 && (static_cast<unsigned char>(s[1]) == 0x85 || static_cast<unsigned char>(s[1]) == 0xA0);
+    return c == 0xC2 && s.size() > 1 &&
+           (static_cast<unsigned char>(s[1]) == 0x85 || static_cast<unsigned char>(s[1]) == 0xA0);
 }
 
 }  // namespace
@@ -51,7 +52,8 @@ std::string CsvDate(std::string_view text, bool withTime, const CsvForm& form) {
     std::string day = form.dayFirst ? std::string(text.substr(8, 2)) + "/" + std::string(text.substr(5, 2)) + "/" +
                                           std::string(text.substr(0, 4))
                                     : std::string(text.substr(0, 10));
-    if (withTime && text.size() >= 19 && (text[10] == ' ' || text[10] == 'T')) day += " " + std::string(text.substr(11, 8));
+    if (withTime && text.size() >= 19 && (text[10] == ' ' || text[10] == 'T'))
+        day += " " + std::string(text.substr(11, 8));
     return day;
 }
 

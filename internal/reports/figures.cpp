@@ -61,8 +61,10 @@ Money DreSection::Total() const {
 void DreCollector::Add(const ReportRow& row) {
     if (row.mes.empty()) return;
     months_[row.mes] = true;
-    if (IsRevenue(row.tipo)) AddToSection(data_.receitas, receitas_, row.plano, row.mes, row.entrada);
-    else AddToSection(data_.despesas, despesas_, row.plano, row.mes, row.saida);
+    if (IsRevenue(row.tipo))
+        AddToSection(data_.receitas, receitas_, row.plano, row.mes, row.entrada);
+    else
+        AddToSection(data_.despesas, despesas_, row.plano, row.mes, row.saida);
 }
 
 DreData DreCollector::Finish() {

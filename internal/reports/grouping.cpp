@@ -14,8 +14,10 @@ void GroupTotals::CloseFrom(int level) {
 
 void GroupTotals::Row(const ReportRow& row) {
     int from = grouping_->Breaks(row);
-    if (!any_) from = 0;
-    else CloseFrom(from);
+    if (!any_)
+        from = 0;
+    else
+        CloseFrom(from);
     for (int l = from; l < levels_; ++l) sink_->Open(l, row);
     sink_->Row(row);
     for (int l = 0; l < levels_; ++l) groupSums_[l].Add(row);

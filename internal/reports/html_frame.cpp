@@ -33,9 +33,12 @@ std::string Selected(const std::string& lang, std::string_view key, size_t count
 void AppendFormEscaped(std::string& out, std::string_view s) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (unsigned char c : s) {
-        if (std::isalnum(c) && c < 0x80) out += static_cast<char>(c);
-        else if (c == '-' || c == '_' || c == '.' || c == '~') out += static_cast<char>(c);
-        else if (c == ' ') out += '+';
+        if (std::isalnum(c) && c < 0x80)
+            out += static_cast<char>(c);
+        else if (c == '-' || c == '_' || c == '.' || c == '~')
+            out += static_cast<char>(c);
+        else if (c == ' ')
+            out += '+';
         else {
             out += '%';
             out += kHex[c >> 4];
@@ -165,8 +168,8 @@ std::string PageHead(const std::string& title, const std::string& lang, const st
          Tx(lang, "btn_close") + "</button>\n</div>\n";
     h += "<div class=\"title-bar\">\n<div>\n<h1>" + Esc(title) + "</h1>\n<div class=\"subtitle\">" +
          Tx(lang, "app_title") + "</div>\n</div>\n";
-    h += "<div class=\"created\">" + Tx(lang, "col_created_at") + ": " +
-         Esc(i18n::FormatDate(lang, NowText(), true)) + "</div>\n</div>\n";
+    h += "<div class=\"created\">" + Tx(lang, "col_created_at") + ": " + Esc(i18n::FormatDate(lang, NowText(), true)) +
+         "</div>\n</div>\n";
     h += "<div class=\"filter-bar\"><i class=\"fa-solid fa-filter\"></i><b>" + Tx(lang, "filters") + ":</b> " +
          Esc(filtersDesc) + "</div>\n";
     return h;

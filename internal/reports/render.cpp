@@ -76,10 +76,11 @@ std::unique_ptr<RowHandler> HtmlTableOf(const Definition& def, const std::string
 }
 
 bool WriteHtmlFailure(const std::string& lang, const Error& why, std::string& out) {
-    out += "<div class=\"report-error\" id=\"report-error\" role=\"alert\" style=\"margin:12px 0;"
-           "padding:10px 14px;border:1px solid #fca5a5;background:#fef2f2;color:#991b1b;"
-           "font-weight:bold;\">" +
-           Esc(i18n::T(lang, "report_interrupted", {{"msg", why.message}})) + "</div>\n";
+    out +=
+        "<div class=\"report-error\" id=\"report-error\" role=\"alert\" style=\"margin:12px 0;"
+        "padding:10px 14px;border:1px solid #fca5a5;background:#fef2f2;color:#991b1b;"
+        "font-weight:bold;\">" +
+        Esc(i18n::T(lang, "report_interrupted", {{"msg", why.message}})) + "</div>\n";
     return true;
 }
 

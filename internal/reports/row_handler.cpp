@@ -7,8 +7,10 @@ const Error* Feed(RowSource& source, RowHandler& handler) {
     ReportRow row;
     while (source.Next(row)) handler.Row(row);
     const Error* failure = source.Failure();
-    if (failure) handler.Abort();
-    else handler.End();
+    if (failure)
+        handler.Abort();
+    else
+        handler.End();
     return failure;
 }
 

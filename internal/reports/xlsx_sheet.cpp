@@ -22,7 +22,8 @@ Sheet::~Sheet() {
 }
 
 void Sheet::Text(int row, int col, const std::string& text) {
-    if (!text.empty()) worksheet_write_string(ws_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), text.c_str(), nullptr);
+    if (!text.empty())
+        worksheet_write_string(ws_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), text.c_str(), nullptr);
 }
 
 void Sheet::Number(int row, int col, double value) {

@@ -28,7 +28,7 @@ struct ReportRow {
     std::string mes;        // YYYY-MM of the movement date, "" when it has none (income statement)
     int64_t caixaCodigo = -1;  // the box's code, -1 when the entry names no box (detailed report)
     int64_t planoCodigo = -1;  // the line's code, -1 when the entry names no line (detailed report)
-    core::Money entrada;  // to the cent, as every report figure
+    core::Money entrada;       // to the cent, as every report figure
     core::Money saida;
     bool confirmado = false;
 };

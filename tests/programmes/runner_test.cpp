@@ -251,9 +251,9 @@ TEST(RunnerNames, OutputFileNameAndSuggestions) {
     for (const char* name : {"b.XLSX", "a.xls", "programacao.xlsx", "notas.txt", "x.xlsx.bak"})
         std::ofstream(dir.File(name)) << "x";
     fs::create_directories(dir.path() / "pasta.xlsx");
-    EXPECT_EQ(reports::ArquivosSugeridos(dir.path().string()),
-              (std::vector<std::string>{"a.xls", "b.XLSX", "programacao.xlsx", "programacao_2.xlsx",
-                                        "programacao_4.xlsx"}));
+    EXPECT_EQ(
+        reports::ArquivosSugeridos(dir.path().string()),
+        (std::vector<std::string>{"a.xls", "b.XLSX", "programacao.xlsx", "programacao_2.xlsx", "programacao_4.xlsx"}));
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 namespace orlix::reporttest {
 namespace {
 
-using reports::ReportQueryString;
 using reports::FiltersDescription;
+using reports::ReportQueryString;
 
 class FrameTest : public ::testing::Test {
 protected:

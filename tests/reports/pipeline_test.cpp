@@ -44,10 +44,21 @@ protected:
         Conta(1, "Banco");
         Plano(1, "Vendas", "1.01", "R");
         Plano(2, "Aluguel", "", "D");
-        Add({.conta = 1, .plano = 1, .mov = "2025-12-05 00:00:00", .oco = "2026-02-01 00:00:00", .doc = "N1",
-             .hist = "Venda; à vista", .entrada = 100});
-        Add({.conta = 1, .plano = 2, .mov = "2026-01-10 00:00:00", .oco = "2026-02-02 00:00:00", .doc = "N2",
-             .hist = "=Aluguel jan", .saida = 30.5, .confirmado = 1});
+        Add({.conta = 1,
+             .plano = 1,
+             .mov = "2025-12-05 00:00:00",
+             .oco = "2026-02-01 00:00:00",
+             .doc = "N1",
+             .hist = "Venda; à vista",
+             .entrada = 100});
+        Add({.conta = 1,
+             .plano = 2,
+             .mov = "2026-01-10 00:00:00",
+             .oco = "2026-02-02 00:00:00",
+             .doc = "N2",
+             .hist = "=Aluguel jan",
+             .saida = 30.5,
+             .confirmado = 1});
         Add({.plano = 2, .mov = "2026-01-11 00:00:00", .oco = "2026-02-03 00:00:00", .saida = 10});
     }
     Answer Csv(const std::string& kind, const std::string& lang = "pt") {
@@ -57,8 +68,7 @@ protected:
     static std::vector<std::string> HtmlAmounts(const std::string& page) {
         static const std::regex cell("<td class=\"num\"[^>]*>(?:<b>)?([^<]*)<");
         std::vector<std::string> out;
-        for (std::sregex_iterator it(page.begin(), page.end(), cell), end; it != end; ++it)
-            out.push_back((*it)[1]);
+        for (std::sregex_iterator it(page.begin(), page.end(), cell), end; it != end; ++it) out.push_back((*it)[1]);
         return out;
     }
 };
@@ -117,7 +127,8 @@ TEST_F(PipelineTest, CsvOfEveryKind) {
         Answer a = Csv(c.kind, c.lang);
         EXPECT_EQ(a.status, 200) << a.body;
         EXPECT_EQ(a.contentType, "text/csv; charset=utf-8");
-        EXPECT_TRUE(std::regex_match(a.disposition, std::regex("attachment; filename=\"[^\"/ ]+_\\d{4}-\\d\\d-\\d\\d\\.csv\"")))
+        EXPECT_TRUE(
+            std::regex_match(a.disposition, std::regex("attachment; filename=\"[^\"/ ]+_\\d{4}-\\d\\d-\\d\\d\\.csv\"")))
             << a.disposition;
         EXPECT_EQ(a.body, kBom + c.csv);
     }
@@ -146,12 +157,9 @@ TEST_F(PipelineTest, TotalsAreTheExactSumOfTheFiguresShown) {
         std::string kind, total;  // the CSV's total record
     };
     const Case cases[] = {
-        {"listagem", ";;;;RESULTADO->;1,30;3,80;;"},
-        {"analitico", ";;;;RESULTADO->;1,30;3,80"},
-        {"sintetico", "RESULTADO->;1,30;3,80;-2,50"},
-        {"fluxo_futuro", ";;;;Saldo no Período;-2,50;"},
-        {"curva_abc", ";TOTAL DE DESPESAS ->;3,80;;;"},
-        {"dre", "RESULTADO LÍQUIDO (Receitas - Despesas);1,30;1,30"},
+        {"listagem", ";;;;RESULTADO->;1,30;3,80;;"},    {"analitico", ";;;;RESULTADO->;1,30;3,80"},
+        {"sintetico", "RESULTADO->;1,30;3,80;-2,50"},   {"fluxo_futuro", ";;;;Saldo no Período;-2,50;"},
+        {"curva_abc", ";TOTAL DE DESPESAS ->;3,80;;;"}, {"dre", "RESULTADO LÍQUIDO (Receitas - Despesas);1,30;1,30"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);

@@ -68,26 +68,29 @@ public:
             out_ += "<td class=\"num\" style=\"color:#991b1b;\">" + Amount(lang_, sums.saida) + "</td></tr>\n";
             return;
         }
-        out_ += "<tr class=\"grand-total-row\" style=\"background:#e2e8f0;\"><td colspan=\"3\" "
-                "style=\"text-align:right;\">" +
-                Tx(lang_, "subtotal_account") + " (" + Esc(caixa_) + "):</td>";
+        out_ +=
+            "<tr class=\"grand-total-row\" style=\"background:#e2e8f0;\"><td colspan=\"3\" "
+            "style=\"text-align:right;\">" +
+            Tx(lang_, "subtotal_account") + " (" + Esc(caixa_) + "):</td>";
         out_ += "<td class=\"num\" style=\"color:#166534;font-weight:bold;\">" + Amount(lang_, sums.entrada) + "</td>";
-        out_ += "<td class=\"num\" style=\"color:#991b1b;font-weight:bold;\">" + Amount(lang_, sums.saida) +
-                "</td></tr>\n";
+        out_ +=
+            "<td class=\"num\" style=\"color:#991b1b;font-weight:bold;\">" + Amount(lang_, sums.saida) + "</td></tr>\n";
     }
 
     void End(const Sums& total, bool any) override {
         if (any) {
-            out_ += "<tr class=\"grand-total-row\" style=\"font-size:14px;\"><td colspan=\"3\" "
-                    "style=\"text-align:right;\">" +
-                    Tx(lang_, "result_total") + ":</td>";
-            out_ += "<td class=\"num\" style=\"color:#166534;font-weight:bold;\">" + Amount(lang_, total.entrada) +
-                    "</td>";
+            out_ +=
+                "<tr class=\"grand-total-row\" style=\"font-size:14px;\"><td colspan=\"3\" "
+                "style=\"text-align:right;\">" +
+                Tx(lang_, "result_total") + ":</td>";
+            out_ +=
+                "<td class=\"num\" style=\"color:#166534;font-weight:bold;\">" + Amount(lang_, total.entrada) + "</td>";
             out_ += "<td class=\"num\" style=\"color:#991b1b;font-weight:bold;\">" + Amount(lang_, total.saida) +
                     "</td></tr>\n";
-            out_ += "<tr class=\"grand-total-row\" style=\"font-size:14px;\"><td colspan=\"4\" "
-                    "style=\"text-align:right;\">" +
-                    Tx(lang_, "period_balance") + ":</td>";
+            out_ +=
+                "<tr class=\"grand-total-row\" style=\"font-size:14px;\"><td colspan=\"4\" "
+                "style=\"text-align:right;\">" +
+                Tx(lang_, "period_balance") + ":</td>";
             out_ += "<td class=\"num\" style=\"font-weight:bold;\">" + Amount(lang_, total.Balance()) + "</td></tr>\n";
         } else {
             out_ += NoRecordsRow(lang_, 5);

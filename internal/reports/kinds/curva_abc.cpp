@@ -46,8 +46,8 @@ public:
         if (n > 0) {
             out_ += "<tr class=\"grand-total-row\"><td colspan=\"2\" style=\"text-align:right;font-weight:bold;\">" +
                     Tx(lang_, "total_expenses") + ":</td>";
-            out_ += "<td class=\"num\" style=\"color:#991b1b;font-weight:bold;\">" + Amount(lang_, data.total) +
-                    "</td>";
+            out_ +=
+                "<td class=\"num\" style=\"color:#991b1b;font-weight:bold;\">" + Amount(lang_, data.total) + "</td>";
             out_ += "<td class=\"num\" style=\"font-weight:bold;\">100.00%</td><td></td><td></td></tr>\n";
         } else {
             out_ += NoRecordsRow(lang_, 6);

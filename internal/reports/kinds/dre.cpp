@@ -32,8 +32,8 @@ public:
 
     void Figures(const DreData& data) override {
         const auto& months = data.months;
-        out_ += "<div class=\"scroll-x\">\n<table class=\"rep-table\">\n<thead><tr><th>" +
-                Tx(lang_, "classification") + " / " + Tx(lang_, "chart_of_accounts") + "</th>";
+        out_ += "<div class=\"scroll-x\">\n<table class=\"rep-table\">\n<thead><tr><th>" + Tx(lang_, "classification") +
+                " / " + Tx(lang_, "chart_of_accounts") + "</th>";
         for (const auto& m : months) out_ += "<th class=\"num\" style=\"width:120px;\">" + Esc(MonthLabel(m)) + "</th>";
         out_ +=
             "<th class=\"num\" style=\"width:140px;\">" + Tx(lang_, "result_total") + "</th></tr></thead>\n<tbody>\n";
@@ -60,8 +60,7 @@ private:
         }
         const auto totals = section.MonthTotals(months);
         out_ += std::string("<tr class=\"subtotal-row\" style=\"background:") + st.totalBg + ";color:" + st.totalFg +
-                ";\"><td><b>" + Esc(i18n::T(lang_, "total_of", {{"title", i18n::T(lang_, st.titleKey)}})) +
-                "</b></td>";
+                ";\"><td><b>" + Esc(i18n::T(lang_, "total_of", {{"title", i18n::T(lang_, st.titleKey)}})) + "</b></td>";
         for (Money t : totals) out_ += "<td class=\"num\">" + Amount(lang_, t) + "</td>";
         out_ += "<td class=\"num\">" + Amount(lang_, section.Total()) + "</td></tr>\n";
         return totals;

@@ -79,10 +79,10 @@ public:
     void End(const Sums& total, bool any) override {
         if (any) {
             out_ += "<tr class=\"grand-total-row\"><td colspan=\"4\" style=\"text-align:right;font-weight:bold;\">" +
-                    Tx(lang_, "grand_total_projected") + " (" + Tx(lang_, "to_receive") + " / " +
-                    Tx(lang_, "to_pay") + "):</td>";
-            out_ += "<td class=\"num\" style=\"color:#166534;font-weight:bold;\">" + Amount(lang_, total.entrada) +
-                    "</td>";
+                    Tx(lang_, "grand_total_projected") + " (" + Tx(lang_, "to_receive") + " / " + Tx(lang_, "to_pay") +
+                    "):</td>";
+            out_ +=
+                "<td class=\"num\" style=\"color:#166534;font-weight:bold;\">" + Amount(lang_, total.entrada) + "</td>";
             out_ += "<td class=\"num\" style=\"color:#991b1b;font-weight:bold;\">" + Amount(lang_, total.saida) +
                     "</td></tr>\n";
             out_ += "<tr class=\"grand-total-row\"><td colspan=\"5\" style=\"text-align:right;font-weight:bold;\">" +

@@ -10,12 +10,15 @@ public:
     using HtmlTable::HtmlTable;
 
     void Begin() override {
-        const std::pair<const char*, const char*> heads[] = {
-            {"col_movement_date", "width:85px;"}, {"col_document", "width:95px;"},
-            {"col_history", ""},                  {"col_cash_box", "width:120px;"},
-            {"chart_of_accounts", "width:140px;"}, {"col_entry", "width:110px;"},
-            {"col_exit", "width:110px;"},          {"col_due_date", "width:85px;"},
-            {"col_status", "width:70px;text-align:center;"}};
+        const std::pair<const char*, const char*> heads[] = {{"col_movement_date", "width:85px;"},
+                                                             {"col_document", "width:95px;"},
+                                                             {"col_history", ""},
+                                                             {"col_cash_box", "width:120px;"},
+                                                             {"chart_of_accounts", "width:140px;"},
+                                                             {"col_entry", "width:110px;"},
+                                                             {"col_exit", "width:110px;"},
+                                                             {"col_due_date", "width:85px;"},
+                                                             {"col_status", "width:70px;text-align:center;"}};
         out_ += "<table class=\"rep-table\">\n<thead><tr>";
         for (const auto& [key, style] : heads) {
             bool num = std::string_view(key) == "col_entry" || std::string_view(key) == "col_exit";
@@ -54,10 +57,10 @@ public:
         if (any) {
             out_ += "<tr class=\"grand-total-row\"><td colspan=\"5\" style=\"text-align:right;font-weight:bold;\">" +
                     Tx(lang_, "result_total") + ":</td>";
-            out_ += "<td class=\"num\" style=\"color:#166534;font-weight:bold;\">" + Amount(lang_, total.entrada) +
-                    "</td>";
-            out_ += "<td class=\"num\" style=\"color:#991b1b;font-weight:bold;\">" + Amount(lang_, total.saida) +
-                    "</td>";
+            out_ +=
+                "<td class=\"num\" style=\"color:#166534;font-weight:bold;\">" + Amount(lang_, total.entrada) + "</td>";
+            out_ +=
+                "<td class=\"num\" style=\"color:#991b1b;font-weight:bold;\">" + Amount(lang_, total.saida) + "</td>";
             out_ += "<td colspan=\"2\" style=\"text-align:right;font-weight:bold;\">" + Tx(lang_, "col_balance") +
                     ": " + Amount(lang_, total.Balance()) + "</td></tr>\n";
         } else {
@@ -109,7 +112,8 @@ extern const Definition kListagem{
     .titleKey = "report_listing_title",
     .errorPrefix = "Erro ao gerar listagem simples: ",
     .query = repository::ReportKind::Listagem,
-    .html = [](const std::string& lang, std::string& out) { return Grouped(std::make_unique<ListagemHtml>(lang, out)); },
+    .html = [](const std::string& lang,
+               std::string& out) { return Grouped(std::make_unique<ListagemHtml>(lang, out)); },
     .grid = [](const std::string& lang, Grid& grid) { return Grouped(std::make_unique<ListagemGrid>(lang, grid)); },
 };
 

@@ -27,10 +27,10 @@ public:
         if (any) {
             out_ += "<tr class=\"grand-total-row\"><td style=\"text-align:right;\"><b>" + Tx(lang_, "result_total") +
                     ":</b></td>";
-            out_ += "<td class=\"num\" style=\"color:#166534;font-weight:bold;\">" + Amount(lang_, total.entrada) +
-                    "</td>";
-            out_ += "<td class=\"num\" style=\"color:#991b1b;font-weight:bold;\">" + Amount(lang_, total.saida) +
-                    "</td>";
+            out_ +=
+                "<td class=\"num\" style=\"color:#166534;font-weight:bold;\">" + Amount(lang_, total.entrada) + "</td>";
+            out_ +=
+                "<td class=\"num\" style=\"color:#991b1b;font-weight:bold;\">" + Amount(lang_, total.saida) + "</td>";
             out_ += "<td class=\"num\" style=\"font-weight:bold;\">" + Amount(lang_, total.Balance()) + "</td></tr>\n";
         } else {
             out_ += NoRecordsRow(lang_, 4);
@@ -66,7 +66,8 @@ extern const Definition kSintetico{
     .titleKey = "report_synthetic_title",
     .errorPrefix = "Erro ao gerar relatório sintético: ",
     .query = repository::ReportKind::Sintetico,
-    .html = [](const std::string& lang, std::string& out) { return Grouped(std::make_unique<SinteticoHtml>(lang, out)); },
+    .html = [](const std::string& lang,
+               std::string& out) { return Grouped(std::make_unique<SinteticoHtml>(lang, out)); },
     .grid = [](const std::string& lang, Grid& grid) { return Grouped(std::make_unique<SinteticoGrid>(lang, grid)); },
 };
 

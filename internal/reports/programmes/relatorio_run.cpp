@@ -69,8 +69,8 @@ std::vector<std::string> PreencherCelulas(xlsx::Workbook& planilha, const std::v
         std::string aba = AbaDoItem(planilha, item);
         auto anotar = [&](const std::string& ref, const Status& st) {
             if (!st)
-                erros.push_back(i18n::T(p.lang, "invalid_cell_reference",
-                                        {{"item", std::to_string(item.Item)}, {"ref", ref}}));
+                erros.push_back(
+                    i18n::T(p.lang, "invalid_cell_reference", {{"item", std::to_string(item.Item)}, {"ref", ref}}));
         };
         if (const auto& ref = item.PosicaoDataInicialPlanilha; !ref.empty())
             anotar(ref, planilha.SetText(aba, EnderecoDaCelula(ref), inicial));

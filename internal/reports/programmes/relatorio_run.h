@@ -21,10 +21,10 @@ struct RelatorioPedido {
     std::vector<models::ProgramacaoItem> itens;  // in item order
     std::string dataInicial;                     // YYYY-MM-DD
     std::string dataFinal;
-    std::string lang;                   // for the messages and the date cells
-    bool restrito = false;              // the user is no administrator
-    bool abrirExcel = false;            // open the saved workbook on the desktop
-    std::tm agora{};                    // local time, names the output file
+    std::string lang;         // for the messages and the date cells
+    bool restrito = false;    // the user is no administrator
+    bool abrirExcel = false;  // open the saved workbook on the desktop
+    std::tm agora{};          // local time, names the output file
 };
 
 // An item with its computed sum.

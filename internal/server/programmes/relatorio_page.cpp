@@ -18,10 +18,10 @@ namespace {
 
 using models::Programacao;
 using models::ProgramacaoItem;
-using repository::ProgramacaoRepository;
 using reports::ArquivosSugeridos;
 using reports::ExecutarRelatorio;
 using reports::RelatorioResultado;
+using repository::ProgramacaoRepository;
 
 // A whole decimal number; 0 for anything else ("12abc", "", "1.5").
 int64_t WholeNumber(std::string_view text) {

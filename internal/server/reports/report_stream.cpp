@@ -44,8 +44,8 @@ void AnswerReportPage(Server& s, Response& res, const std::string& lang, const r
     auto rows = OpenOrAnswer(s, res, lang, def, rf, "relatório");
     if (!rows) return;
     const std::string kind(def.kind);
-    std::string head = reports::PageHead(i18n::T(lang, def.titleKey), lang,
-                                         reports::FiltersDescription(lang, rf.Filtros));
+    std::string head =
+        reports::PageHead(i18n::T(lang, def.titleKey), lang, reports::FiltersDescription(lang, rf.Filtros));
     Stream(res, "text/html; charset=utf-8",
            std::make_shared<TextStream>(def, lang, std::move(rows), reports::HtmlTableOf, std::move(head),
                                         reports::PageFoot(lang, kind, rf.Filtros), reports::WriteHtmlFailure));
