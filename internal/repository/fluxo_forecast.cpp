@@ -1,0 +1,76 @@
+#include "internal/repository/fluxo_forecast.h"
+
+#include <map>
+#include <string>
+
+#include "internal/core/clock.h"
+#include "internal/core/ledger_rules.h"
+
+namespace orlix::repository {
+namespace {
+
+std::string Narrowed(const models::SessionUser& user) {
+    std::string where = " WHERE " + core::LiveCondition();
+    if (!models::IsAdmin(user)) where += " AND " + core::VisibleBoxCondition();
+    return where;
+}
+
+std::string Sums() {
+    return "COALESCE(" + core::SqlCentsSum("f.valorentrada") + ", 0), COALESCE(" + core::SqlCentsSum("f.valorsaida") +
+           ", 0)";
+}
+
+constexpr std::string_view kSettled = "f.confirmacao = 1";
+
+}  // namespace
+
+Expected<Forecast> ForecastBalance(db::Holder& holder, const models::SessionUser& user, int days) {
+    if (days < 1) days = 1;
+    const std::string today = core::TodayIso();
+    const std::string tomorrow = core::IsoDay(core::DaysFromToday(1));
+    const std::string end = core::IsoDay(core::DaysFromToday(days));
+    const std::string where = Narrowed(user);
+    Forecast out;
+    std::map<std::string, std::pair<core::Money, core::Money>> byDay;
+    auto lease = holder.Use();
+    TRY(lease->Query(
+        "SELECT " + Sums() + " FROM fluxo f" + where + " AND " + std::string(kSettled) + " AND f.datamovimento < ?",
+        {tomorrow}, [&](const db::Row& row) {
+            out.saldoInicial = row.Cents(0) - row.Cents(1);
+            return Ok();
+        }));
+    TRY(lease->Query("SELECT COUNT(*), " + Sums() + " FROM fluxo f" + where + " AND NOT " + std::string(kSettled) +
+                         " AND f.datamovimento < ?",
+                     {today}, [&](const db::Row& row) {
+                         out.atrasados = row.Int(0);
+                         out.atrasadosEntradas = row.Cents(1);
+                         out.atrasadosSaidas = row.Cents(2);
+                         return Ok();
+                     }));
+    TRY(lease->Query("SELECT substr(f.datamovimento, 1, 10), " + Sums() + " FROM fluxo f" + where +
+                         " AND f.datamovimento >= ? AND f.datamovimento < ? AND NOT (" + std::string(kSettled) +
+                         " AND f.datamovimento < ?) GROUP BY 1",
+                     {today, end, tomorrow}, [&](const db::Row& row) {
+                         byDay[row.Text(0)] = {row.Cents(1), row.Cents(2)};
+                         return Ok();
+                     }));
+    core::Money saldo = out.saldoInicial;
+    for (int i = 0; i < days; ++i) {
+        ForecastDay d{core::DaysFromToday(i), {}, {}, {}};
+        if (auto it = byDay.find(core::IsoDay(d.day)); it != byDay.end()) {
+            d.entradas = it->second.first;
+            d.saidas = it->second.second;
+        }
+        if (i == 0) {
+            d.entradas += out.atrasadosEntradas;
+            d.saidas += out.atrasadosSaidas;
+        }
+        saldo += d.entradas - d.saidas;
+        d.saldo = saldo;
+        if (!out.primeiroNegativo && saldo.IsNegative()) out.primeiroNegativo = d;
+        out.dias.push_back(d);
+    }
+    return out;
+}
+
+}  // namespace orlix::repository

@@ -1,0 +1,33 @@
+#pragma once
+// The projected balance, day by day from today: today's balance of the
+// settled entries plus the entries still to come on their movement day.
+// Pending entries dated before today are overdue: they fall on today and are
+// counted apart. An ordinary user's forecast leaves reserved boxes out.
+#include <optional>
+#include <vector>
+
+#include "internal/core/date.h"
+#include "internal/core/expected.h"
+#include "internal/core/money.h"
+#include "internal/db/holder.h"
+#include "internal/models/records.h"
+
+namespace orlix::repository {
+
+struct ForecastDay {
+    core::Day day;
+    core::Money entradas, saidas, saldo;
+};
+
+struct Forecast {
+    core::Money saldoInicial;
+    std::vector<ForecastDay> dias;  // today first, one per day
+    int64_t atrasados = 0;
+    core::Money atrasadosEntradas, atrasadosSaidas;
+    std::optional<ForecastDay> primeiroNegativo;
+};
+
+// `days` days from today (today included); each read is one grouped query.
+Expected<Forecast> ForecastBalance(db::Holder& holder, const models::SessionUser& user, int days);
+
+}  // namespace orlix::repository

@@ -1,0 +1,11 @@
+#pragma once
+// GET /api/previsao?dias=N: the projected balance as JSON, amounts as
+// numbers with two decimals.
+#include "internal/server/http/request.h"
+#include "internal/server/http/server.h"
+
+namespace orlix::server {
+
+void handlePrevisaoAPI(Server& s, Request& req, Response& res);
+
+}  // namespace orlix::server
