@@ -103,3 +103,61 @@
   pie('chart-receitas', 'pie', receitas,
       ['#3b82f6', '#6366f1', '#8b5cf6', '#a855f7', '#d946ef', '#ec4899', '#f43f5e', '#f97316', '#06b6d4', '#14b8a6']);
 })();
+
+// The projected balance: the card with the lowest day, the warning naming the
+// first negative day, and the chart with its zero line.
+(function () {
+  'use strict';
+  var PAGE = JSON.parse(document.getElementById('page-data').textContent);
+  var LANG = PAGE.lang, TXT = PAGE.forecast;
+  var ZERO = PAGE.zero, SIGN = ZERO.slice(0, ZERO.indexOf('0'));
+  function money(n) {
+    var fixed = Math.abs(n).toFixed(2);
+    if (LANG === 'en') return (n < 0 ? '-' : '') + SIGN + fixed;
+    var parts = fixed.split('.');
+    return SIGN + (n < 0 ? '-' : '') + parts[0].replace(/\B(?=(\d{3})+(?!\d))/g, '.') + ',' + parts[1];
+  }
+  function date(iso) {
+    var y = iso.slice(0, 4), m = iso.slice(5, 7), d = iso.slice(8, 10);
+    return LANG === 'en' ? m + '/' + d + '/' + y : d + '/' + m + '/' + y;
+  }
+  var chart = null;
+  function show(f) {
+    var low = f.dias.reduce(function (a, d) { return d.saldo < a.saldo ? d : a; }, f.dias[0]);
+    var value = document.getElementById('previsao-minimo');
+    value.textContent = money(low.saldo);
+    document.getElementById('card-previsao').classList.toggle('negative', low.saldo < 0);
+    document.getElementById('previsao-minimo-data').textContent = date(low.data);
+    var warn = document.getElementById('previsao-negativo');
+    var neg = f.primeiro_negativo;
+    warn.textContent = neg ? TXT.negative.replace(':date', date(neg.data)).replace(':amount', money(neg.saldo)) : TXT.none;
+    warn.classList.remove('hidden');
+    warn.classList.toggle('warning', !!neg);
+    warn.classList.toggle('success', !neg);
+    if (chart) chart.destroy();
+    chart = new Chart(document.getElementById('chart-previsao'), {
+      type: 'line',
+      data: {
+        labels: f.dias.map(function (d) { return date(d.data); }),
+        datasets: [
+          { label: TXT.balance, data: f.dias.map(function (d) { return d.saldo; }), borderColor: '#2563eb',
+            backgroundColor: 'rgba(37, 99, 235, 0.08)', fill: true, pointRadius: 0, tension: 0.1 },
+          { label: TXT.zeroLine, data: f.dias.map(function () { return 0; }), borderColor: '#dc2626',
+            borderDash: [6, 4], pointRadius: 0, borderWidth: 1 }
+        ]
+      },
+      options: { responsive: true, maintainAspectRatio: false, animation: false,
+        scales: { y: { ticks: { callback: function (v) { return money(v); } } } },
+        plugins: { tooltip: { callbacks: { label: function (c) { return c.dataset.label + ': ' + money(c.parsed.y); } } } } }
+    });
+  }
+  var days = document.getElementById('previsao-dias');
+  function load() {
+    fetch('/api/previsao?dias=' + days.value, { credentials: 'same-origin', cache: 'no-store' })
+      .then(function (res) { if (!res.ok) throw res; return res.json(); })
+      .then(show)
+      .catch(function () { document.getElementById('previsao-minimo').textContent = '—'; });
+  }
+  days.addEventListener('change', load);
+  load();
+})();

@@ -1,7 +1,8 @@
 'use strict';
 // Planning ahead from the ledger: twelve monthly installments made in the
 // entry editor (previewed, then saved in one go) and a monthly recurrence
-// made in its window, both then seen in the grid.
+// made in its window, both then seen in the grid, and the first day the
+// projected balance goes negative named on the dashboard.
 const assert = require('node:assert/strict');
 const {startLedger, addBox, gridRows, gridUpdate} = require('./ledger_support');
 
@@ -68,7 +69,21 @@ module.exports = async function forecast(h) {
         assert.equal(rent.length, 6, 'six monthly rents in the grid');
         assert.ok(rent.every((r) => r.historico === 'Aluguel da loja' && r.valorsaida === '5000' && r.baixado === '0'));
 
-        assert.deepEqual(t.errors, []);
+        // The dashboard names the first negative day: today, when the first
+    // installment and the first rent fall due on an empty box.
+    await page.click('[data-action="dashboard"]');
+    await page.click('#dashboard-form button[type="submit"]');
+    const dash = page.frameLocator('#dashboard-frame');
+    const today = new Date();
+    const p2 = (n) => String(n).padStart(2, '0');
+    const todayText = `${p2(today.getDate())}/${p2(today.getMonth() + 1)}/${today.getFullYear()}`;
+    await dash.locator('#previsao-negativo:not(.hidden)').waitFor();
+    assert.equal(await dash.locator('#previsao-negativo').textContent(),
+      `Saldo negativo previsto em ${todayText} (R$ -5.083,37)`);
+    assert.match(await dash.locator('#previsao-minimo').textContent(), /^R\$ -/);
+    await h.screenshot(page, 'forecast-dashboard');
+
+    assert.deepEqual(t.errors, []);
     } finally {
         await t.stop();
     }

@@ -260,6 +260,8 @@ const std::vector<Group>& ExpectedGroups() {
             "recurrence_end_count", "recurrence_hint", "recurrence_next", "recurrence_none",
             "recurrence_ended_label", "recurrence_end_action", "recurrence_end_confirm", "recurrence_saved",
             "recurrence_ended", "recurrence_not_found", "recurrence_save_failed", "recurrence_end_invalid",
+            "forecast_title", "forecast_days", "forecast_lowest", "forecast_balance", "forecast_zero",
+            "forecast_negative", "forecast_no_negative",
         }},
         {24, "Bank reconciliation", {
             "bank_menu", "bank_subtitle", "bank_box", "bank_file", "bank_read",
@@ -317,7 +319,7 @@ std::vector<Group> GroupsOf(const std::string& text) {
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
     const std::size_t expectedCounts[] = {58, 26, 4,  18, 8,  7,  17, 5,  21, 26, 5,  21,
-                                          23, 81, 27, 32, 70, 60, 23, 27, 43, 72, 35, 68};
+                                          23, 81, 27, 32, 70, 60, 23, 27, 43, 72, 42, 68};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -325,7 +327,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 777u);
+    EXPECT_EQ(total, 784u);
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);

@@ -760,6 +760,14 @@ return [
     'recurrence_not_found' => 'This recurring entry no longer exists, has ended or cannot be changed by you. Nothing was changed.',
     'recurrence_save_failed' => 'The recurring entry could not be saved. Nothing was changed.',
     'recurrence_end_invalid' => 'Give the end: a date on or after the first one, or from 1 to 5000 entries.',
+    'forecast_title' => 'Balance forecast',
+    'forecast_days' => 'days',
+    'forecast_lowest' => 'Lowest projected balance',
+    'forecast_balance' => 'Projected balance',
+    'forecast_zero' => 'Zero',
+    'forecast_negative' => 'Negative balance expected on :date (:amount)',
+    'forecast_no_negative' => 'No negative balance expected in the period.',
+
     // 24. Bank reconciliation
     'bank_menu' => 'Bank reconciliation',
     'bank_subtitle' => 'Read the bank statement (OFX or CSV), review the suggestions side by side and settle the entries in one go.',

@@ -760,6 +760,14 @@ return [
     'recurrence_not_found' => 'Esta recurrencia ya no existe, fue finalizada o usted no puede cambiarla. No se cambió nada.',
     'recurrence_save_failed' => 'No se pudo guardar la recurrencia. No se cambió nada.',
     'recurrence_end_invalid' => 'Informe el término: una fecha desde la primera, o de 1 a 5000 movimientos.',
+    'forecast_title' => 'Previsión de saldo',
+    'forecast_days' => 'días',
+    'forecast_lowest' => 'Menor saldo previsto',
+    'forecast_balance' => 'Saldo previsto',
+    'forecast_zero' => 'Cero',
+    'forecast_negative' => 'Saldo negativo previsto el :date (:amount)',
+    'forecast_no_negative' => 'Ningún saldo negativo previsto en el período.',
+
     // 24. Bank reconciliation
     'bank_menu' => 'Conciliación bancaria',
     'bank_subtitle' => 'Lea el extracto del banco (OFX o CSV), revise las sugerencias lado a lado y liquide los movimientos de una vez.',

@@ -760,6 +760,14 @@ return [
     'recurrence_not_found' => 'Esta recorrência não existe mais, já foi encerrada ou não pode ser alterada por você. Nada foi alterado.',
     'recurrence_save_failed' => 'Não foi possível salvar a recorrência. Nada foi alterado.',
     'recurrence_end_invalid' => 'Informe o término: uma data a partir da primeira, ou de 1 a 5000 lançamentos.',
+    'forecast_title' => 'Previsão de saldo',
+    'forecast_days' => 'dias',
+    'forecast_lowest' => 'Menor saldo previsto',
+    'forecast_balance' => 'Saldo previsto',
+    'forecast_zero' => 'Zero',
+    'forecast_negative' => 'Saldo negativo previsto em :date (:amount)',
+    'forecast_no_negative' => 'Nenhum saldo negativo previsto no período.',
+
     // 24. Bank reconciliation
     'bank_menu' => 'Conciliação bancária',
     'bank_subtitle' => 'Leia o extrato do banco (OFX ou CSV), confira as sugestões lado a lado e baixe os lançamentos de uma vez.',
