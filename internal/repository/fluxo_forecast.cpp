@@ -26,9 +26,12 @@ constexpr std::string_view kSettled = "f.confirmacao = 1";
 
 Expected<Forecast> ForecastBalance(db::Holder& holder, const models::SessionUser& user, int days) {
     if (days < 1) days = 1;
-    const std::string today = core::TodayIso();
-    const std::string tomorrow = core::IsoDay(core::DaysFromToday(1));
-    const std::string end = core::IsoDay(core::DaysFromToday(days));
+    // Today is read once: the clock's local-zone conversion is dear enough
+    // to dominate a year of days.
+    const core::Day first = core::Today();
+    const std::string today = core::IsoDay(first);
+    const std::string tomorrow = core::IsoDay(core::AddDays(first, 1));
+    const std::string end = core::IsoDay(core::AddDays(first, days));
     const std::string where = Narrowed(user);
     Forecast out;
     std::map<std::string, std::pair<core::Money, core::Money>> byDay;
@@ -56,7 +59,7 @@ Expected<Forecast> ForecastBalance(db::Holder& holder, const models::SessionUser
                      }));
     core::Money saldo = out.saldoInicial;
     for (int i = 0; i < days; ++i) {
-        ForecastDay d{core::DaysFromToday(i), {}, {}, {}};
+        ForecastDay d{core::AddDays(first, i), {}, {}, {}};
         if (auto it = byDay.find(core::IsoDay(d.day)); it != byDay.end()) {
             d.entradas = it->second.first;
             d.saidas = it->second.second;
