@@ -23,8 +23,9 @@ std::unique_ptr<InProcessOrlix> InProcessOrlix::Open(const std::string& dbPath, 
 
 bool InProcessOrlix::TurnAutomaticBackupsOff() {
     auto settings = server_->BackupRepo->GetAutoBackupSettings();
-    settings.Ativo = false;
-    return server_->BackupRepo->SetAutoBackupSettings(settings).has_value();
+    if (!settings) return false;
+    settings->Ativo = false;
+    return server_->BackupRepo->SetAutoBackupSettings(*settings).has_value();
 }
 
 int InProcessOrlix::Get(const std::string& target, const std::string& cookie) {

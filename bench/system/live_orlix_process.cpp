@@ -13,7 +13,7 @@ namespace orlix::bench {
 std::string AdminCookie() {
     ::setenv("ORLIX_SESSION_KEY", kBenchSessionKey, 1);
     httplib::Response res;
-    (void)server::SetSession(res, 1, "Administrador", "admin", "admin", "pt");
+    server::SetSession(res, 1, "Administrador", "admin", "admin", "pt");
     std::string set = res.get_header_value("Set-Cookie");
     return set.substr(0, set.find(';'));
 }

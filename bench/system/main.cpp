@@ -257,6 +257,9 @@ std::string Table(const std::vector<Line>& lines) {
 int main(int argc, char** argv) {
     Options o = ParseOptions(argc, argv);
     (void)AdminCookie();  // fixes the session key before anything reads it
+    // Before the first in-process opening, or the first ledger's bare SQL
+    // would be recorded as nothing.
+    TraceEveryNewConnection();
     std::vector<Line> lines;
     for (const auto& db : o.databases) {
         fs::path workDir = fs::temp_directory_path() / ("orlix-system-bench-" + std::to_string(::getpid()));

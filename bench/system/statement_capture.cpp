@@ -26,14 +26,6 @@ int TraceNewConnection(sqlite3* db, const char**, const struct sqlite3_api_routi
     return SQLITE_OK;
 }
 
-void InstallTraceOnce() {
-    static const bool installed = [] {
-        sqlite3_auto_extension(reinterpret_cast<void (*)()>(TraceNewConnection));
-        return true;
-    }();
-    (void)installed;
-}
-
 bool RunOne(sqlite3* db, const std::string& sql, size_t& cells) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
@@ -54,8 +46,16 @@ bool RunOne(sqlite3* db, const std::string& sql, size_t& cells) {
 
 }  // namespace
 
+void TraceEveryNewConnection() {
+    static const bool installed = [] {
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(TraceNewConnection));
+        return true;
+    }();
+    (void)installed;  // the static only makes the registration happen once
+}
+
 Statements CaptureStatements(const std::function<void()>& work) {
-    InstallTraceOnce();
+    TraceEveryNewConnection();
     Statements out;
     recording = &out;
     work();

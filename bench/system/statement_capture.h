@@ -12,9 +12,12 @@ namespace orlix::bench {
 
 using Statements = std::vector<std::string>;
 
-// Records every statement that connections opened in this process step
-// while `work` runs (connections opened before the first call are not
-// seen, so call this before the program's code opens any).
+// Makes every connection this process opens from now on traceable. A
+// connection opened before this call is never seen, so the benchmark calls it
+// first thing, before the program's code opens any.
+void TraceEveryNewConnection();
+
+// Records every statement that traceable connections step while `work` runs.
 Statements CaptureStatements(const std::function<void()>& work);
 
 // Opens the file read-write on a plain connection, runs each statement and

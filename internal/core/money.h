@@ -45,8 +45,10 @@ private:
 // SQL for a REAL money expression taken as whole cents, rounded the way
 // Money::FromStored rounds. `expression` is trusted SQL, never user input.
 std::string SqlCents(std::string_view expression);
-// "SUM(<cents of expression>)": an integer sum that stays exact however many
-// rows it adds (NULL when there are none, as SUM is).
+// The sum of the cents of `expression` over the rows, as an INTEGER (NULL when
+// there are none, as SUM is). Exact however many rows it adds: every term is
+// a whole number of cents, and doubles add whole numbers exactly up to 2^53
+// cents, far beyond any ledger.
 std::string SqlCentsSum(std::string_view expression);
 
 }  // namespace orlix::core

@@ -57,7 +57,7 @@ TEST(MontarItemSQL, SampleItemGivesTheNineLineStatement) {
               "  AND confirmacao = '1';");
     EXPECT_EQ(sql.Executable,
               "SELECT\n"
-              "    COALESCE(SUM(CAST(ROUND((valorentrada) * 100) AS INTEGER)), 0) AS soma\n"
+              "    COALESCE(CAST(SUM(ROUND((valorentrada) * 100)) AS INTEGER), 0) AS soma\n"
               "FROM fluxo\n"
               "WHERE (excluido = 0 OR excluido = '0' OR excluido = 'N' OR excluido IS NULL)\n"
               "  AND dataocorrencia >= ?\n"
@@ -90,7 +90,7 @@ TEST(MontarItemSQL, AmountExpressionFollowsCampoTabela) {
         const std::string tail = "\nFROM fluxo\nWHERE " + std::string(kLive) + ";";
         EXPECT_EQ(sql.Display, "SELECT\n    COALESCE(SUM(" + c.sum + "), 0) AS soma" + tail);
         EXPECT_EQ(sql.Executable,
-                  "SELECT\n    COALESCE(SUM(CAST(ROUND((" + c.sum + ") * 100) AS INTEGER)), 0) AS soma" + tail);
+                  "SELECT\n    COALESCE(CAST(SUM(ROUND((" + c.sum + ") * 100)) AS INTEGER), 0) AS soma" + tail);
         EXPECT_TRUE(sql.Args.empty());
     }
 }
