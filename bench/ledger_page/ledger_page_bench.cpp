@@ -111,7 +111,7 @@ struct Ledger {
         std::thread([this, fd] { (void)server::Serve(*server, router, fd); }).detach();
 
         httplib::Response res;
-        (void)server::SetSession(res, user.ID, user.Nome, user.Usuario, user.Perfil, user.Lang);
+        server::SetSession(res, user.ID, user.Nome, user.Usuario, user.Perfil, user.Lang);
         std::string set = res.get_header_value("Set-Cookie");
         cookie = set.substr(0, set.find(';'));
     }

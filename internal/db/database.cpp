@@ -59,6 +59,8 @@ Status Database::Transaction(const std::function<Status(Connection&)>& fn) {
     TRY(conn->Exec("BEGIN IMMEDIATE"));
     Status result = fn(*conn);
     if (result) result = conn->Exec("COMMIT");
+    // The failure already in hand is the one to report; a failed ROLLBACK
+    // leaves SQLite rolling the transaction back itself.
     if (!result) (void)conn->Exec("ROLLBACK");
     return result;
 }

@@ -12,8 +12,8 @@ inline constexpr const char* kBuiltInAdminPassword = "vokra582";
 std::string ConfiguredAdminPassword();
 
 // Adds an administrator when none exists and, when there is no cash box at
-// all, the starter boxes, chart lines and sample entries. Every failure is
-// ignored: a start must never fail here.
+// all, the starter boxes, chart lines and sample entries (in one
+// transaction). A failure is logged, never fatal: a start must not fail here.
 void seedInitialData(Database& db);
 
 }  // namespace orlix::db

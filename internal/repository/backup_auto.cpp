@@ -116,10 +116,10 @@ std::vector<std::string> AutomaticBackupsToRemove(std::vector<std::string> names
     return remove;
 }
 
-AutoBackupSettings BackupRepository::GetAutoBackupSettings() {
+Expected<AutoBackupSettings> BackupRepository::GetAutoBackupSettings() {
     AutoBackupSettings s;
     auto lease = holder_.Use();
-    (void)lease->Query("SELECT chave, valor FROM configuracoes WHERE chave IN (?, ?, ?)",
+    TRY(lease->Query("SELECT chave, valor FROM configuracoes WHERE chave IN (?, ?, ?)",
                        {std::string(kAtivoKey), std::string(kDiariosKey), std::string(kSemanaisKey)},
                        [&](const db::Row& row) -> Status {
                            const std::string key = row.Text(0), value = row.IsNull(1) ? "" : row.Text(1);
@@ -132,7 +132,7 @@ AutoBackupSettings BackupRepository::GetAutoBackupSettings() {
                            if (key == kDiariosKey && n >= 0) s.Diarios = std::min(n, kMaxKept);
                            if (key == kSemanaisKey && n >= 0) s.Semanais = std::min(n, kMaxKept);
                            return Ok();
-                       });
+                       }));
     return s;
 }
 
@@ -178,7 +178,12 @@ Expected<CreatedBackup> BackupRepository::CreateAutomaticBackup() {
         ::unlink(tmp.c_str());
         return name.error();
     }
-    RotateAutomaticBackups(folder, settings);
+    // Unreadable settings keep every old copy: the defaults could keep fewer
+    // than the user chose, and a removed copy cannot come back.
+    if (settings)
+        RotateAutomaticBackups(folder, *settings);
+    else
+        log::Printf("Cópias automáticas antigas mantidas (configuração ilegível): {}", settings.error().message);
     return CreatedBackup{*name, size};
 }
 

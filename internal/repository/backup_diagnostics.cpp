@@ -42,6 +42,7 @@ void ReadDatabaseFigures(db::Database& db, DiagnosticsData& d) {
         }))
         d.FkErrorsCount = fk;
     std::vector<std::string> tables;
+    // The diagnostics show what could be read: a failed listing shows no counts.
     (void)db.Query("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name;", {},
                    [&](const db::Row& row) -> Status {
                        tables.push_back(row.Text(0));

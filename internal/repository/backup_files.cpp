@@ -192,6 +192,8 @@ Expected<std::string> ClaimName(const std::string& tmp, const std::string& folde
             if (rc == 0) ::unlink(tmp.c_str());
         }
         if (rc == 0) {
+            // The copy itself is synced; a folder that cannot be synced only
+            // risks the new name, never the data, at a power cut.
             (void)SyncPath(folder);
             return name;
         }

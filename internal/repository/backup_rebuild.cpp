@@ -115,7 +115,7 @@ Expected<std::vector<TableCopy>> BackupRepository::CopyTablesInto(const std::str
     std::vector<TableCopy> report;
     for (const auto& [name, ddl] : tables) {
         if (auto st = scratch.Exec(ddl); !st) {
-            (void)scratch.Exec("ROLLBACK");
+            (void)scratch.Exec("ROLLBACK");  // the scratch file is discarded anyway
             return st.error();
         }
         TableCopy t;
@@ -124,6 +124,8 @@ Expected<std::vector<TableCopy>> BackupRepository::CopyTablesInto(const std::str
         t.LinhasCopiadas = CopyRows(live->Raw(), scratch.get(), name);
         report.push_back(t);
     }
+    // Indexes only speed reads up, and the program adds its own back when it
+    // opens the file: one that cannot be read or made costs no data.
     std::vector<std::string> indexes;
     (void)live->Query("SELECT sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL", {},
                       [&](const db::Row& row) -> Status {
@@ -133,7 +135,7 @@ Expected<std::vector<TableCopy>> BackupRepository::CopyTablesInto(const std::str
     for (const auto& ddl : indexes)
         if (!ddl.empty()) (void)scratch.Exec(ddl);
     if (auto st = scratch.Exec("COMMIT"); !st) {
-        (void)scratch.Exec("ROLLBACK");
+        (void)scratch.Exec("ROLLBACK");  // the scratch file is discarded anyway
         return st.error();
     }
     std::string check = scratch.FirstRow("PRAGMA integrity_check;");

@@ -45,12 +45,14 @@ Expected<OptimizeResult> BackupRepository::OptimizeDatabase(const std::string& f
     {
         auto lease = holder_.Use();
         auto conn = TRY(lease->Acquire());
-        (void)conn->Exec("REINDEX;");
-        (void)conn->Exec("PRAGMA optimize;");
+        // An index that cannot be rebuilt (duplicates in a damaged file) is a
+        // fault to report: the rebuild action is then the one that helps.
+        TRY(conn->Exec("REINDEX;"));
+        (void)conn->Exec("PRAGMA optimize;");  // only refreshes the planner's statistics
         TRY(conn->Exec("VACUUM;"));
         // The compacted pages sit in the log until a checkpoint; fold them in
         // so the size after reflects the work done.
-        (void)conn->Exec("PRAGMA wal_checkpoint(TRUNCATE);");
+        (void)conn->Exec("PRAGMA wal_checkpoint(TRUNCATE);");  // a busy reader only delays it
     }
     r.TamanhoDepois = SizeOrZero(dbPath_);
     return r;
@@ -101,12 +103,12 @@ Expected<RebuildResult> BackupRepository::RebuildDatabase(const std::string& fol
 
     if (auto st = CloseLive(ex); !st) {
         RemoveScratch(scratch);
-        (void)Reopen(ex);
+        (void)Reopen(ex);  // the close's failure is the one to report; the file is untouched
         return Wrap("falha ao sobrescrever orlix.sqlite", st.error());
     }
     if (auto st = PutInPlace(scratch, true); !st) {
         RemoveScratch(scratch);
-        (void)Reopen(ex);
+        (void)Reopen(ex);  // the failure to report is the one in hand
         return Wrap("falha ao sobrescrever orlix.sqlite", st.error());
     }
     if (auto st = Reopen(ex); !st) {

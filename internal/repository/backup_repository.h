@@ -101,7 +101,7 @@ public:
 
     // Automatic backups (see backup_auto.h). The settings live in
     // configuracoes; a missing or unreadable one keeps its default.
-    AutoBackupSettings GetAutoBackupSettings();
+    Expected<AutoBackupSettings> GetAutoBackupSettings();
     Status SetAutoBackupSettings(const AutoBackupSettings& settings);
     // One verified automatic copy into the configured folder, then rotation.
     Expected<CreatedBackup> CreateAutomaticBackup();

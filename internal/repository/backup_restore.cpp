@@ -54,6 +54,8 @@ Expected<std::string> BackupRepository::RestoreBackupFile(const std::string& fol
     // The chosen file is copied next to the database before the live handle is
     // touched: a file that cannot be read changes nothing at all. The log is
     // folded in first in case the chosen file is the live one itself.
+    // A checkpoint that cannot run leaves the log beside the file; the copy
+    // below reads through SQLite, which sees it either way.
     (void)ex.db().Exec("PRAGMA wal_checkpoint(TRUNCATE)");
     const std::string staged = files::TempName(files::DirName(dbPath_), "orlix_restore");
     files::CopyFailure failure;
@@ -65,7 +67,7 @@ Expected<std::string> BackupRepository::RestoreBackupFile(const std::string& fol
 
     if (auto st = CloseLive(ex); !st) {
         ::unlink(staged.c_str());
-        (void)Reopen(ex);
+        (void)Reopen(ex);  // the failure to report is the one in hand
         return Wrap("falha ao sobrescrever orlix.sqlite", st.error());
     }
     auto put = [&]() -> Status {
@@ -74,7 +76,7 @@ Expected<std::string> BackupRepository::RestoreBackupFile(const std::string& fol
     };
     if (auto st = put(); !st) {
         ::unlink(staged.c_str());
-        (void)Reopen(ex);
+        (void)Reopen(ex);  // the failure to report is the one in hand
         return Wrap("falha ao sobrescrever orlix.sqlite", st.error());
     }
     if (auto st = Reopen(ex); !st) {

@@ -35,7 +35,9 @@ void AutoBackupSchedule::Run() {
 }
 
 void RunAutomaticBackupIfOn(BackupRepository& repo) {
-    if (!repo.GetAutoBackupSettings().Ativo) return;
+    // Settings that cannot be read make the copy anyway: one copy too many
+    // costs disk space, one missing may cost the user's data.
+    if (auto settings = repo.GetAutoBackupSettings(); settings && !settings->Ativo) return;
     auto made = repo.CreateAutomaticBackup();
     if (made)
         log::Printf("Cópia automática verificada: {}", made->Nome);

@@ -90,6 +90,8 @@ std::string BackupRepository::GetBackupFolder() {
     value = Trim(value);
     if (found && !value.empty()) return value;
     std::string def = DefaultBackupFolder();
+    // Made ahead for the folder picker; a copy written there reports its own
+    // failure if the folder still cannot be made.
     (void)files::MakeDirs(def);
     return def;
 }
@@ -150,13 +152,13 @@ Expected<CreatedBackup> BackupRepository::CreateBackupInFolder(const std::string
 
 Expected<CreatedBackup> BackupRepository::CreateSafetyBackup(const std::string& folder, const std::string& tag) {
     const std::string dir = ResolveFolder(folder);
-    (void)files::MakeDirs(dir);
+    (void)files::MakeDirs(dir);  // a folder that cannot be made fails WriteBackup, which reports it
     return WriteBackup(dir, files::TimeStampNow() + "_orlix_auto_" + tag, true);
 }
 
 Expected<CreatedBackup> BackupRepository::CreateSafetyBackupHeld(const std::string& folder, const std::string& tag) {
     const std::string dir = ResolveFolder(folder);
-    (void)files::MakeDirs(dir);
+    (void)files::MakeDirs(dir);  // a folder that cannot be made fails WriteBackup, which reports it
     return WriteBackup(dir, files::TimeStampNow() + "_orlix_auto_" + tag, true);
 }
 

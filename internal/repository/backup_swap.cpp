@@ -24,6 +24,8 @@ constexpr const char* kInUse = "o banco de dados está em uso por outro processo
 Status BackupRepository::CloseLive(db::Holder::Exclusive& ex) {
     db::Database& live = ex.db();
     if (!live.IsClosed()) {
+        // Closing the last connection checkpoints the log anyway; this only
+        // does it while the file is still known to be whole.
         if (auto conn = live.Acquire()) (void)(*conn)->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
         live.Close();
     }
@@ -84,7 +86,7 @@ Status BackupRepository::ReturnToSafetyCopy(db::Holder::Exclusive& ex, const std
         log::Printf("Falha ao retornar à cópia de segurança {}: {}", safetyPath, back.error().message);
         // Whatever is in place now, a handle on it lets the user reach the
         // maintenance page and restore the safety copy by hand.
-        if (ex.db().IsClosed()) (void)Reopen(ex);
+        if (ex.db().IsClosed()) (void)Reopen(ex);  // already logged and reported above
         return back;
     }
     log::Printf("Dados anteriores recolocados a partir de {}", safetyPath);
@@ -98,6 +100,7 @@ std::string SafetyCopyNotBack(const std::string& safetyPath, const Error& cause)
 
 // A restore or rebuild killed half-way leaves its scratch file beside the
 // database; the next one, which holds every operation off, clears them.
+// A leftover that cannot be removed now is tried again by the next one.
 void BackupRepository::RemoveStaleScratch() { (void)files::RemoveDeadScratch(files::DirName(dbPath_)); }
 
 }  // namespace orlix::repository

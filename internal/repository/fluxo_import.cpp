@@ -138,20 +138,21 @@ Expected<std::vector<ColumnInfo>> ReadColumns(db::Connection& conn, const std::s
     return columns;
 }
 
-void LoadExistingKeys(db::Connection& conn, const std::string& table, const std::vector<ColumnInfo>& columns,
-                      KnownKeys& keys) {
+// The keys already stored, read from the table's first key column only.
+Status LoadExistingKeys(db::Connection& conn, const std::string& table, const std::vector<ColumnInfo>& columns,
+                        KnownKeys& keys) {
     for (const auto& c : columns) {
         if (!c.IsPK) continue;
         std::string sql = "SELECT " + Quoted(c.Name) + " FROM " + Quoted(table) + " WHERE " + Quoted(c.Name) +
                           " IS NOT NULL";
-        (void)conn.Query(sql, {}, [&](const db::Row& row) -> Status {
+        return conn.Query(sql, {}, [&](const db::Row& row) -> Status {
             auto cell = row.Value(0);
             if (cell.type == db::Cell::Type::Integer) keys.Add(cell.integer);
             else if (auto key = ParseKey(cell.text); cell.type == db::Cell::Type::Text && key) keys.Add(*key);
             return Ok();
         });
-        return;
     }
+    return Ok();
 }
 
 std::string InsertSql(const std::string& table, const std::vector<Target>& targets) {
@@ -187,7 +188,8 @@ Expected<int64_t> ImportInTransaction(db::Connection& conn, const ImportJob& job
         if (auto st = conn.Exec("DELETE FROM " + Quoted(job.table)); !st)
             return Wrap("erro ao limpar tabela " + job.table, st.error());
     } else {
-        LoadExistingKeys(conn, job.table, columns, keys);
+        if (auto st = LoadExistingKeys(conn, job.table, columns, keys); !st)
+            return Wrap("erro ao ler as chaves de " + job.table, st.error());
     }
 
     auto insert = conn.Prepare(InsertSql(job.table, targets));

@@ -41,6 +41,8 @@ Status EmptyTables(db::Connection& c) {
     return Ok();
 }
 
+// A file that never had an AUTOINCREMENT table has no sqlite_sequence at all;
+// the counters then have nothing to reset.
 void ResetCounters(db::Connection& c) {
     (void)c.Exec(
         "DELETE FROM sqlite_sequence WHERE name IN ('fluxo', 'contas', 'planodecontas', 'planosubcontas', "
@@ -62,15 +64,14 @@ Status InsertChart(db::Connection& c, const data::ChartLine* lines, size_t n, st
 
 db::Arg TextOrNull(const char* s) { return s ? db::Arg(std::string(s)) : db::Arg(nullptr); }
 
-void InsertProgramme(db::Connection& c, std::string_view lang) {
+Status InsertProgramme(db::Connection& c, std::string_view lang) {
     const auto& p = data::kDemoProgramme;
-    auto st = c.Exec(
-        "INSERT INTO programacao (numero, nome_programacao, descricao_programacao, nome_arquivo_xls) "
-        "VALUES (1, ?, ?, ?)",
-        {std::string(p.nome.In(lang)), std::string(p.descricao.In(lang)), std::string(p.arquivo.In(lang))});
-    if (!st) return;
+    TRY(ExecWrapped(c, "erro inserindo programação demo",
+                    "INSERT INTO programacao (numero, nome_programacao, descricao_programacao, nome_arquivo_xls) "
+                    "VALUES (1, ?, ?, ?)",
+                    {std::string(p.nome.In(lang)), std::string(p.descricao.In(lang)), std::string(p.arquivo.In(lang))}));
     for (const auto& it : data::kDemoItems) {
-        (void)c.Exec(
+        TRY(ExecWrapped(c, "erro inserindo item de programação demo",
             "INSERT INTO programacao_item (programacao_numero, item, descricao_item, campo_tabela, "
             "cond_dt_ocor_ini, cond_dt_ocor_fim, plano_de_contas, contas, posicao_data_inicial_planilha, "
             "posicao_data_final_planilha, posicao_resultado_planilha, pasta_planilha, confirmacao) "
@@ -78,8 +79,9 @@ void InsertProgramme(db::Connection& c, std::string_view lang) {
             {int64_t{it.item}, std::string(it.descricao.In(lang)), TextOrNull(it.campoTabela),
              TextOrNull(it.condDtOcorIni), TextOrNull(it.condDtOcorFim), TextOrNull(it.planoDeContas),
              TextOrNull(it.contas), TextOrNull(it.posicaoDataInicial), TextOrNull(it.posicaoDataFinal),
-             TextOrNull(it.posicaoResultado), TextOrNull(it.pastaPlanilha), TextOrNull(it.confirmacao)});
+             TextOrNull(it.posicaoResultado), TextOrNull(it.pastaPlanilha), TextOrNull(it.confirmacao)}));
     }
+    return Ok();
 }
 
 Status InsertEntries(db::Connection& c, std::string_view lang, std::chrono::year_month_day today,
@@ -124,6 +126,8 @@ int64_t SizeOrZero(const std::string& path) {
     return n < 0 ? 0 : n;
 }
 
+// Only gives space back: the data is already committed, so a VACUUM that
+// cannot run (a reader holds the file) changes nothing the user sees.
 void Compact(db::Holder& holder) {
     auto lease = holder.Use();
     (void)lease->Exec("VACUUM");
@@ -243,7 +247,7 @@ Expected<ResultadoOperacaoLimpeza> LimpezaRepository::ExecutarCargaDemo(const st
                                 "VALUES (?, ?, ?, ?, ?, 1, ?)",
                                 {int64_t{u.id}, std::string(u.nome.In(lang)), std::string(u.login),
                                  u.administrator ? *adminHash : *demoHash, std::string(u.perfil), now}));
-            InsertProgramme(c, lang);
+            TRY(InsertProgramme(c, lang));
             TRY(InsertEntries(c, lang, today, now));
             ResetCounters(c);
             return Ok();

@@ -130,9 +130,13 @@ Expected<int64_t> ProgramacaoRepository::SaveProgramacao(const Programacao& p) {
 }
 
 Status ProgramacaoRepository::DeleteProgramacao(int64_t numero) {
+    // Both or neither: a programme whose items stayed behind would come back
+    // with them when a new programme takes its number.
     auto lease = holder_.Use();
-    (void)lease->Exec("DELETE FROM programacao_item WHERE programacao_numero = ?", {numero});
-    return lease->Exec("DELETE FROM programacao WHERE numero = ?", {numero});
+    return lease->Transaction([&](db::Connection& conn) -> Status {
+        TRY(conn.Exec("DELETE FROM programacao_item WHERE programacao_numero = ?", {numero}));
+        return conn.Exec("DELETE FROM programacao WHERE numero = ?", {numero});
+    });
 }
 
 Expected<std::vector<ProgramacaoItem>> ProgramacaoRepository::GetProgramacaoItems(int64_t numero) {

@@ -92,9 +92,10 @@ TEST(AutoBackup, VerifiedCopyRotatesOnlyAutomaticCopiesAndSettingsPersist) {
     EXPECT_EQ(live.repo->LastAutomaticBackup(live.backupDir), Auto("2020_02_09"));
     ASSERT_TRUE(live.repo->SetAutoBackupSettings({true, 2, 0}));
     auto settings = live.repo->GetAutoBackupSettings();
-    EXPECT_TRUE(settings.Ativo);
-    EXPECT_EQ(settings.Diarios, 2);
-    EXPECT_EQ(settings.Semanais, 0);
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->Ativo);
+    EXPECT_EQ(settings->Diarios, 2);
+    EXPECT_EQ(settings->Semanais, 0);
     EXPECT_FALSE(live.repo->SetAutoBackupSettings({true, 0, 0}));
     EXPECT_FALSE(live.repo->SetAutoBackupSettings({true, -1, 4}));
 
@@ -110,6 +111,31 @@ TEST(AutoBackup, VerifiedCopyRotatesOnlyAutomaticCopiesAndSettingsPersist) {
     std::vector<std::string> want = {kept[0], kept[1], Auto("2020_02_09"), made->Nome};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(left, want);
+}
+
+// When the stored settings cannot be read, the copy is still made and every
+// old copy stays: the defaults might keep fewer than the user chose.
+TEST(AutoBackupFault, UnreadableSettingsRemoveNoOldCopy) {
+    LiveDb live;
+    ASSERT_TRUE(live.repo->SetBackupFolder(live.backupDir));
+    ASSERT_TRUE(live.repo->SetAutoBackupSettings({true, 30, 0}));
+    fs::create_directories(live.backupDir);
+    for (int d = 1; d <= 9; ++d) std::ofstream(live.backupDir + "/" + Auto("2020_02_0" + std::to_string(d))) << "x";
+    // The folder still reads; reading the automatic-copy settings fails.
+    {
+        auto lease = live.holder->Use();
+        ASSERT_TRUE(lease->Exec("ALTER TABLE configuracoes RENAME TO configuracoes_guardadas"));
+        ASSERT_TRUE(lease->Exec(
+            "CREATE VIEW configuracoes AS SELECT chave, CASE WHEN chave LIKE 'backup_auto%' THEN json('{') ELSE "
+            "valor END AS valor FROM configuracoes_guardadas"));
+    }
+    ASSERT_FALSE(live.repo->GetAutoBackupSettings());
+
+    auto made = live.repo->CreateAutomaticBackup();
+    ASSERT_TRUE(made) << made.error().message;
+    int automatic = 0;
+    for (const auto& e : fs::directory_iterator(live.backupDir)) automatic += IsAutomaticBackupName(e.path().filename());
+    EXPECT_EQ(automatic, 10);
 }
 
 // A copy damaged between its writing and its check fails the check: it gets

@@ -320,6 +320,12 @@ TEST_F(MaintenancePages, RepairActionsReportOnTheRepairTab) {
         EXPECT_NE(a.body.find("100% Íntegro"), std::string::npos);
     }
     EXPECT_NE(live.Get("/", admin).body.find("sobrevive"), std::string::npos);
+
+    // The same report in the user's language, never in Portuguese.
+    Answer en = PostBackup("?tab=repair&set_lang=en", {{"acao_otimizar", "1"}, {"tab", "repair"}});
+    EXPECT_NE(en.body.find("Optimisation and reindexing completed successfully!"), std::string::npos);
+    EXPECT_NE(en.body.find("Safety backup:"), std::string::npos);
+    EXPECT_EQ(en.body.find("Backup de segurança"), std::string::npos);
 }
 
 TEST_F(MaintenancePages, PickerListsFoldersSortedWithoutHiddenOnes) {

@@ -118,6 +118,41 @@ TEST_F(Page, DeletingAProgrammeRedirectsToTheBarePage) {
     EXPECT_EQ(Post({{"excluir_programacao", "abc"}}, {}).location, "/relatorios");
 }
 
+TEST_F(Page, AChangeThatCannotBeWrittenIsToldAndChangesNothing) {
+    int64_t k = NewProgramme("P");
+    NewItem(k, "a", "E7");
+    const std::string prog = std::to_string(k), back = "/relatorios?programacao_numero=" + prog;
+    for (const char* table : {"programacao", "programacao_item"})
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+            ASSERT_TRUE(srv_->Holder->Use()->Exec(std::string("CREATE TRIGGER no_") + event + "_" + table + " BEFORE " +
+                                                  event + " ON " + table + " BEGIN SELECT RAISE(ABORT, 'x'); END"));
+    struct Case {
+        const char* what;
+        Fields query, form;
+        std::string location;
+    } cases[] = {
+        {"new programme", {}, {{"salvar_programacao", "1"}, {"numero_programacao", "0"}, {"nome_programacao", "N"}},
+         "/relatorios?programacao_numero=0&falha=program_save_failed"},
+        {"rename", {{"programacao_numero", prog}},
+         {{"salvar_programacao", "1"}, {"numero_programacao", prog}, {"nome_programacao", "R"}},
+         back + "&falha=program_save_failed"},
+        {"new item", {{"programacao_numero", prog}}, {{"salvar_programacao_item", "1"}, {"descricao_item", "b"}},
+         back + "&falha=program_item_save_failed"},
+        {"item deletion", {{"programacao_numero", prog}, {"delete_item", "1"}}, {},
+         back + "&falha=program_item_save_failed"},
+        {"programme deletion", {{"excluir_programacao", prog}}, {}, "/relatorios?falha=program_delete_failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Post(c.query, c.form).location, c.location);
+    }
+    EXPECT_EQ(Repo().GetProgramacaoByNumero(k)->NomeProgramacao, "P");
+    EXPECT_EQ(Items(k), std::vector<int64_t>{1});
+    EXPECT_NE(Get({{"falha", "program_delete_failed"}}).body.find("Não foi possível excluir a programação"),
+              std::string::npos);
+    EXPECT_EQ(Get({{"falha", "<b>x</b>"}}).body.find("change-error"), std::string::npos) << "unknown codes show nothing";
+}
+
 TEST_F(Page, PageShowsTheProgrammeItsItemsAndTheSqlPreview) {
     int64_t k = NewProgramme("<b>Mensal</b>");
     NewItem(k, "Receitas", "E7");

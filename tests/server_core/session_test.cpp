@@ -19,7 +19,7 @@ std::string Signed(const std::string& json) {
 // The cookie value SetSession writes for the user.
 std::string CookieFor(int64_t id, const std::string& lang) {
     Response res;
-    (void)SetSession(res, id, "Ana Lima", "ana", "admin", lang, 3);
+    SetSession(res, id, "Ana Lima", "ana", "admin", lang, 3);
     std::string line = res.get_header_value("Set-Cookie");
     std::string value = line.substr(std::string("orlix_session=").size());
     return value.substr(0, value.find(';'));
@@ -44,7 +44,7 @@ TEST(Session, WrittenCookieReadsBackAsTheSameUser) {
 
 TEST(Session, CookieAttributes) {
     Response set;
-    (void)SetSession(set, 1, "n", "u", "admin", "pt");
+    SetSession(set, 1, "n", "u", "admin", "pt");
     std::string line = set.get_header_value("Set-Cookie");
     EXPECT_NE(line.find("; Path=/; HttpOnly; SameSite=Strict"), std::string::npos) << line;
     EXPECT_EQ(line.find("Max-Age"), std::string::npos) << "a browser-session cookie: " << line;

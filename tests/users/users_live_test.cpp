@@ -36,6 +36,19 @@ TEST_F(UsersLive, NobodyDeletesTheirOwnAccount) {
     EXPECT_EQ(orlix.UserId("operador"), 0) << "the form's id wins over the query's";
 }
 
+TEST_F(UsersLive, AFailedDeletionIsToldAndKeepsTheUser) {
+    ASSERT_TRUE(orlix.Exec("CREATE TRIGGER keep_users BEFORE DELETE ON usuarios BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    Answer a = orlix.Post("/usuarios/excluir", {{"id", std::to_string(operadorId)}}, admin);
+    EXPECT_EQ(a.location, "/?modal_usuarios=1&usuarios_msg=user_delete_failed");
+    EXPECT_EQ(orlix.UserId("operador"), operadorId);
+    EXPECT_NE(orlix.Get(a.location, admin).body.find("Não foi possível excluir o usuário"), std::string::npos);
+
+    ASSERT_TRUE(orlix.Exec("DROP TRIGGER keep_users"));
+    a = orlix.Post("/usuarios/excluir", {{"id", std::to_string(operadorId)}}, admin);
+    EXPECT_EQ(a.location, "/?modal_usuarios=1");
+    EXPECT_EQ(orlix.UserId("operador"), 0);
+}
+
 TEST_F(UsersLive, SaveReadsTheActiveFlagButNeverLocksOneselfOut) {
     auto save = [&](int64_t id, const std::string& login, const char* ativo) {
         httplib::Params form = {{"id", std::to_string(id)}, {"nome", "N " + login}, {"usuario", login}, {"senha", ""}, {"perfil", login == "admin" ? "admin" : "usuario"}};

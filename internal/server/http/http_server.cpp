@@ -175,6 +175,8 @@ Status ServeAll(std::vector<std::unique_ptr<Http>>& servers, const ServeOptions&
     // Every socket but the last is served from a thread of its own; the
     // last one holds the calling thread, as a single socket always did.
     for (size_t i = 0; i + 1 < servers.size(); ++i)
+        // A socket that stops serving ends only its own thread; the program
+        // lives and dies with the last socket's loop below.
         std::thread([http = servers[i].get()] { (void)http->listen_after_bind(); }).detach();
     bool ran = servers.back()->listen_after_bind();
     for (size_t i = 0; i + 1 < servers.size(); ++i) servers[i]->stop();

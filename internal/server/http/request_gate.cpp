@@ -38,7 +38,7 @@ BodyGate GateBody(Server& s, const Router& router, Request& req, Response& res) 
     BodyGate gate;
     // A path the router redirects to its clean form is answered without the body.
     if (router.Redirects(req.path)) {
-        (void)router.Dispatch(req, res);
+        (void)router.Dispatch(req, res);  // answered: Redirects() said it is the router's
         return gate;
     }
     if (IsOpenRoute(req.path)) {

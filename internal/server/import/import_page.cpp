@@ -115,6 +115,7 @@ public:
                      const std::string& lang) {
         fs::path dir = fs::path(dataDir) / "backups" / "temp_import";
         std::error_code ec;
+        // A folder that cannot be made fails the write below, which is reported.
         (void)repository::files::MakeDirs(dir.string());
         auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
                          std::chrono::system_clock::now().time_since_epoch())
@@ -124,7 +125,7 @@ public:
             // Already on disk, written as it arrived: it only takes the name
             // whose extension tells the importer what it is.
             if (::rename(file.spooled->path().c_str(), path.c_str()) != 0)
-                return "Erro ao salvar arquivo enviado: " + std::string(std::strerror(errno));
+                return i18n::T(lang, "import_temp_save_error", {{"msg", std::strerror(errno)}});
             file.spooled->Release();
             path_ = path;
             return "";
@@ -256,9 +257,9 @@ ImportAnswer Import(Server& s, Request& req) {
     if (req.FormValue("codes_confirmed") != "1") {
         auto unmatched = FindUnmatchedCodes(s.ContasRepo.get(), file, tables, replace);
         if (unmatched && !unmatched->empty()) {
-            ImportAnswer a = Failure(fmt::format("Códigos sem correspondência na base: caixas [{}], plano de contas [{}]. "
-                                                 "Nada foi importado; confirme para importar mesmo assim.",
-                                                 fmt::join(unmatched->caixas, ", "), fmt::join(unmatched->planos, ", ")));
+            ImportAnswer a = Failure(i18n::T(lang, "import_unmatched_codes",
+                                             {{"boxes", fmt::format("{}", fmt::join(unmatched->caixas, ", "))},
+                                              {"lines", fmt::format("{}", fmt::join(unmatched->planos, ", "))}}));
             a.unmatched = std::move(*unmatched);
             return a;
         }

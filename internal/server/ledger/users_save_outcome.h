@@ -19,6 +19,9 @@ inline constexpr std::string_view kUserPasswordRequired = "user_password_require
 inline constexpr std::string_view kUserPasswordTooShort = "user_password_too_short";
 inline constexpr std::string_view kUserLoginTaken = "user_login_taken";
 inline constexpr std::string_view kUserSaveFailed = "user_save_failed";
+// A deletion tells only its failures; a deleted user simply leaves the list.
+inline constexpr std::string_view kUserDeleteLastAdmin = "user_delete_last_admin";
+inline constexpr std::string_view kUserDeleteFailed = "user_delete_failed";
 
 // For the main page: the message of a code from the address, or nullopt.
 std::optional<LedgerMessage> UsersMessageForCode(std::string_view code);

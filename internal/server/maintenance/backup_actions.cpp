@@ -18,10 +18,14 @@ std::string KB(int64_t bytes) {
     return buf;
 }
 
-std::string SafetyLine(const std::string& name) {
-    return "<br><small style=\"color:#16a34a\"><i class=\"fa-solid fa-shield-halved\"></i> Backup de segurança: "
-           "<code>" +
-           HtmlEscape(name) + "</code></small>";
+std::string SafetyLine(const std::string& lang, const std::string& name) {
+    return "<br><small style=\"color:#16a34a\"><i class=\"fa-solid fa-shield-halved\"></i> " +
+           HtmlEscape(i18n::T(lang, "repair_safety_backup")) + " <code>" + HtmlEscape(name) + "</code></small>";
+}
+
+// "<strong>headline</strong>", the way every successful repair starts.
+std::string Headline(const std::string& lang, std::string_view key) {
+    return "<strong>" + HtmlEscape(i18n::T(lang, key)) + "</strong>";
 }
 
 void Succeed(BackupActionOutcome& o, const char* tab, std::string markup) {
@@ -49,6 +53,8 @@ void SaveFolder(Server& s, const Request& req, const std::string& lang, std::str
 
 void MakeBackup(Server& s, const Request& req, const std::string& lang, std::string& folder, BackupActionOutcome& o) {
     if (std::string chosen = TrimSpace(req.FormValue("pasta_destino")); !chosen.empty()) {
+        // The copy goes to the chosen folder either way; if it cannot be
+        // remembered, the next visit merely offers the old folder again.
         (void)s.BackupRepo->SetBackupFolder(chosen);
         folder = chosen;
     }
@@ -70,18 +76,18 @@ void Restore(Server& s, const Request& req, const std::string& lang, const std::
     if (!safety) return Fail(o, "restore", MaintenanceErrorText(lang, safety.error()));
     Succeed(o, "restore",
             "<strong>" + i18n::T(lang, "restore_success", {{"file", HtmlEscape(name)}}) +
-                "</strong><br><i class=\"fa-solid fa-shield-halved\" style=\"color:#16a34a\"></i> "
-                "Cópia de segurança criada automaticamente: <code>" +
-                HtmlEscape(*safety) + "</code>");
+                "</strong><br><i class=\"fa-solid fa-shield-halved\" style=\"color:#16a34a\"></i> " +
+                HtmlEscape(i18n::T(lang, "restore_safety_copy")) + " <code>" + HtmlEscape(*safety) + "</code>");
 }
 
-void Optimize(Server& s, const std::string& folder, BackupActionOutcome& o) {
+void Optimize(Server& s, const std::string& lang, const std::string& folder, BackupActionOutcome& o) {
     auto r = s.BackupRepo->OptimizeDatabase(folder);
-    if (!r) return Fail(o, "repair", "Erro durante otimização: " + r.error().message);
+    if (!r)
+        return Fail(o, "repair", i18n::T(lang, "repair_optimize_error", {{"error", MaintenanceErrorText(lang, r.error())}}));
     const int64_t saved = std::max<int64_t>(0, r->TamanhoAntes - r->TamanhoDepois);
     Succeed(o, "repair",
-            "<strong>Otimização e reindexação concluídas com sucesso!</strong> Espaço economizado: " + KB(saved) +
-                "." + SafetyLine(r->Backup));
+            Headline(lang, "repair_optimize_done") + " " +
+                HtmlEscape(i18n::T(lang, "repair_space_saved", {{"size", KB(saved)}})) + SafetyLine(lang, r->Backup));
 }
 
 // A count of kept copies as typed: digits only (spaces around allowed),
@@ -114,23 +120,23 @@ std::string Joined(const std::vector<std::string>& items) {
 
 void ClearLocks(Server& s, const std::string& lang, const std::string& folder, BackupActionOutcome& o) {
     auto r = s.BackupRepo->ClearLocks(folder);
-    if (!r) return Fail(o, "repair", "Erro ao liberar travas: " + MaintenanceErrorText(lang, r.error()));
-    std::string markup = "<strong>Travas e conexões liberadas com sucesso!</strong>";
-    if (!r->Removidos.empty()) markup += "<br><small>Arquivos limpos: " + Joined(r->Removidos) + "</small>";
-    Succeed(o, "repair", markup + SafetyLine(r->Backup));
+    if (!r) return Fail(o, "repair", i18n::T(lang, "repair_locks_error", {{"error", MaintenanceErrorText(lang, r.error())}}));
+    std::string markup = Headline(lang, "repair_locks_done");
+    if (!r->Removidos.empty())
+        markup += "<br><small>" + HtmlEscape(i18n::T(lang, "repair_locks_files")) + " " + Joined(r->Removidos) + "</small>";
+    Succeed(o, "repair", markup + SafetyLine(lang, r->Backup));
 }
 
 // A rebuild that could not carry every row says which tables lost rows: the
 // safety copy still holds them.
 void Rebuild(Server& s, const std::string& lang, const std::string& folder, BackupActionOutcome& o) {
     auto r = s.BackupRepo->RebuildDatabase(folder);
-    if (!r) return Fail(o, "repair", "Erro na reconstrução: " + MaintenanceErrorText(lang, r.error()));
-    std::string markup = "<strong>Reconstrução estrutural de emergência concluída com sucesso!</strong>";
+    if (!r) return Fail(o, "repair", i18n::T(lang, "repair_rebuild_error", {{"error", MaintenanceErrorText(lang, r.error())}}));
+    std::string markup = Headline(lang, "repair_rebuild_done");
     if (auto lost = r->TabelasComPerda(); !lost.empty())
-        markup += "<br><small style=\"color:#b45309\"><i class=\"fa-solid fa-triangle-exclamation\"></i> "
-                  "Linhas que não puderam ser lidas e ficaram só no backup de segurança: " +
-                  Joined(lost) + "</small>";
-    Succeed(o, "repair", markup + SafetyLine(r->Backup));
+        markup += "<br><small style=\"color:#b45309\"><i class=\"fa-solid fa-triangle-exclamation\"></i> " +
+                  HtmlEscape(i18n::T(lang, "repair_rebuild_lost_rows")) + " " + Joined(lost) + "</small>";
+    Succeed(o, "repair", markup + SafetyLine(lang, r->Backup));
 }
 
 }  // namespace
@@ -163,7 +169,7 @@ BackupActionOutcome RunBackupActions(Server& s, const Request& req, const std::s
     if (on("salvar_backup_auto")) SaveAutoBackup(s, req, lang, o);
     if (on("executar_backup")) MakeBackup(s, req, lang, folder, o);
     if (on("executar_restauracao")) Restore(s, req, lang, folder, o);
-    if (on("acao_otimizar")) Optimize(s, folder, o);
+    if (on("acao_otimizar")) Optimize(s, lang, folder, o);
     if (on("acao_limpar_locks")) ClearLocks(s, lang, folder, o);
     if (on("acao_reconstruir")) Rebuild(s, lang, folder, o);
     return o;

@@ -49,7 +49,8 @@ void AddDiagnostics(tmpl::Map& data, const repository::DiagnosticsData& d, const
 // When the newest verified automatic copy in the folder was made, read from
 // its name, or why there is none.
 std::string AutoBackupStatus(repository::BackupRepository& repo, const std::string& folder, const std::string& lang) {
-    const auto settings = repo.GetAutoBackupSettings();
+    // Unreadable settings show the defaults, as the settings form does.
+    const auto settings = repo.GetAutoBackupSettings().value_or(repository::AutoBackupSettings{});
     if (!settings.Ativo) return i18n::T(lang, "backup_auto_off");
     const std::string last = repo.LastAutomaticBackup(folder);
     if (last.empty()) return i18n::T(lang, "backup_auto_none");
@@ -110,7 +111,9 @@ void handleBackup(Server& s, Request& req, Response& res) {
         for (auto& b : *backups) b.DataFmt = i18n::FormatDate(lang, b.DataLocal, true);
     data["Backups"] = ToValue(backups ? *backups : std::vector<models::BackupFile>{});
     data["AutoBackupStatus"] = AutoBackupStatus(repo, folder, lang);
-    const auto autoSettings = repo.GetAutoBackupSettings();
+    // The form shows the defaults when the stored settings cannot be read;
+    // saving it writes them anew.
+    const auto autoSettings = repo.GetAutoBackupSettings().value_or(repository::AutoBackupSettings{});
     data["AutoAtivo"] = autoSettings.Ativo;
     data["AutoDiarios"] = autoSettings.Diarios;
     data["AutoSemanais"] = autoSettings.Semanais;

@@ -56,7 +56,7 @@ struct Outcome {
 // After either operation the only administrator is account 1: the session is
 // written anew for it so whoever started the operation stays logged in.
 void AdoptNewAdministrator(Request& req, Response& res, const std::string& nome, const std::string& lang) {
-    (void)SetSession(res, 1, nome, "admin", "admin", lang);
+    SetSession(res, 1, nome, "admin", "admin", lang);
     SetLangCookie(res, lang);
     req.user = models::SessionUser{1, nome, "admin", "admin", lang};
 }
@@ -64,12 +64,12 @@ void AdoptNewAdministrator(Request& req, Response& res, const std::string& nome,
 void RunDemo(Server& s, Request& req, Response& res, std::string& pageLang, Outcome& o) {
     const std::string lang = ChosenLang(req, "idioma_demo");
     if (Upper(TrimSpace(req.FormValue("confirmacao_demo"))) != "DEMO") {
-        o.msgError = "Para confirmar a geração da base de demonstração, digite exatamente a palavra DEMO.";
+        o.msgError = i18n::T(lang, "cleanup_demo_confirm_word");
         return;
     }
     auto r = s.LimpezaRepo->ExecutarCargaDemo(lang);
     if (!r) {
-        o.msgError = "Erro ao gerar base de demonstração: " + MaintenanceErrorText(lang, r.error());
+        o.msgError = i18n::T(lang, "cleanup_demo_error", {{"error", MaintenanceErrorText(lang, r.error())}});
         return;
     }
     AdoptNewAdministrator(req, res, "Administrador Demo", lang);
@@ -82,12 +82,12 @@ void RunCleanup(Server& s, Request& req, Response& res, std::string& pageLang, O
     const std::string lang = ChosenLang(req, "idioma_limpeza");
     const std::string word = Upper(TrimSpace(req.FormValue("confirmacao_texto")));
     if (word != "LIMPAR" && word != "CLEAN" && word != "LIMPIAR") {
-        o.msgError = "Para confirmar o reset e limpeza da base, digite a palavra LIMPAR (ou CLEAN / LIMPIAR).";
+        o.msgError = i18n::T(lang, "cleanup_clean_confirm_word");
         return;
     }
     auto r = s.LimpezaRepo->ExecutarLimpeza(lang);
     if (!r) {
-        o.msgError = "Erro ao zerar base de dados: " + MaintenanceErrorText(lang, r.error());
+        o.msgError = i18n::T(lang, "cleanup_clean_error", {{"error", MaintenanceErrorText(lang, r.error())}});
         return;
     }
     AdoptNewAdministrator(req, res, "Administrador", lang);
@@ -161,7 +161,7 @@ void handleLimparBase(Server& s, Request& req, Response& res) {
     if (std::string chosen = KnownLang(req.Query("set_lang")); !chosen.empty()) {
         if (chosen != req.user.Lang) {
             req.user.Lang = chosen;
-            (void)SetSession(res, req.user);
+            SetSession(res, req.user);
             SetLangCookie(res, chosen);
         }
         lang = chosen;

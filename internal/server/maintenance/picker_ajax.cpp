@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "internal/i18n/i18n.h"
 #include "internal/repository/backup_files.h"
 #include "internal/server/sessions/login_language.h"
 
@@ -105,7 +106,7 @@ void List(Response& res, const Request& req, const std::string& current, const s
     std::string dir = TrimSpace(req.Query("dir"));
     if (dir.empty()) dir = current;
     if (!fs::exists(dir)) dir = defaultFolder;
-    (void)files::MakeDirs(dir);
+    (void)files::MakeDirs(dir);  // best effort: a folder that is still missing lists as "."
     auto abs = Absolute(dir);
     if (!abs) abs = Absolute(".");
     const fs::path folder = abs.value_or(fs::path("."));
@@ -119,18 +120,21 @@ void List(Response& res, const Request& req, const std::string& current, const s
     Answer(res, body);
 }
 
-Json Failure(const char* message) { return {{"success", false}, {"error", message}}; }
+// The user's words for why the folder was not made.
+Json Failure(const Request& req, std::string_view key) {
+    return {{"success", false}, {"error", i18n::T(req.user.Lang.empty() ? "pt" : req.user.Lang, key)}};
+}
 
 Json Create(const Request& req) {
     const std::string parentDir = TrimSpace(req.PostForm("parent_dir"));
     const std::string name = TrimSpace(req.PostForm("nova_pasta"));
-    if (name.empty() || name.find_first_of("/\\.") != std::string::npos) return Failure("Nome de pasta inválido.");
+    if (name.empty() || name.find_first_of("/\\.") != std::string::npos) return Failure(req, "folder_name_invalid");
     auto parent = Absolute(parentDir.empty() ? "." : parentDir);
-    if (!parent) return Failure("Diretório pai inválido.");
+    if (!parent) return Failure(req, "folder_parent_invalid");
     const fs::path target = *parent / name;
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(target, ec))) return Failure("Já existe uma pasta ou arquivo com este nome.");
-    if (!files::MakeDirs(target.string())) return Failure("Não foi possível criar a pasta no disco.");
+    if (fs::exists(fs::symlink_status(target, ec))) return Failure(req, "folder_already_exists");
+    if (!files::MakeDirs(target.string())) return Failure(req, "folder_create_failed");
     return {{"success", true}, {"path", target.string()}};
 }
 

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "internal/core/clock.h"
+#include "internal/i18n/i18n.h"
 #include "internal/repository/contas_repository.h"
 #include "internal/repository/programacao_repository.h"
 #include "internal/server/sessions/login_language.h"
@@ -50,6 +51,25 @@ std::string PaginaDoPrograma(const Contexto& c) {
     return "/relatorios?programacao_numero=" + std::to_string(c.k) + (c.modal ? "&modal=1" : "");
 }
 
+// A change that failed is told on the page it returns to: the code travels in
+// the address and is also the dictionary key of the text shown.
+constexpr std::string_view kFalhaParam = "falha";
+constexpr std::string_view kFalhas[] = {"program_save_failed", "program_item_save_failed", "program_delete_failed"};
+
+std::string ComFalha(std::string pagina, const Status& st, std::string_view codigo) {
+    if (st) return pagina;
+    return pagina + (pagina.find('?') == std::string::npos ? "?" : "&") + std::string(kFalhaParam) + "=" +
+           std::string(codigo);
+}
+
+// The text of a failure code from the address; nothing for an unknown code.
+std::string TextoDaFalha(const Request& req, const std::string& lang) {
+    const std::string codigo = req.Query(std::string(kFalhaParam));
+    for (std::string_view conhecido : kFalhas)
+        if (codigo == conhecido) return i18n::T(lang, codigo);
+    return "";
+}
+
 std::string Juntar(const std::vector<std::string>& valores) {
     std::string out;
     for (const auto& v : valores) out += (out.empty() ? "" : ",") + v;
@@ -86,31 +106,34 @@ ProgramacaoItem ItemDoFormulario(const Request& req, int64_t k) {
     return i;
 }
 
-// The change requests of the page; each answers with a redirect. Their
-// repository errors are not reported: the page shows the state as it is.
+// The change requests of the page; each answers with a redirect, which names
+// the failure when the change could not be written.
 bool TratarAlteracoes(Server& s, const Request& req, Response& res, Contexto& c) {
     ProgramacaoRepository& repo = *s.ProgRepo;
     // Deleting changes data: a plain link (GET) must not do it.
     if (std::string item = req.Query("delete_item"); req.IsPost() && !item.empty() && c.k > 0) {
-        if (int64_t n = WholeNumber(item); n > 0) (void)repo.DeleteProgramacaoItem(c.k, n);
-        Redirect(res, PaginaDoPrograma(c));
+        Status st = Ok();
+        if (int64_t n = WholeNumber(item); n > 0) st = repo.DeleteProgramacaoItem(c.k, n);
+        Redirect(res, ComFalha(PaginaDoPrograma(c), st, "program_item_save_failed"));
         return true;
     }
     if (req.IsPost() && req.PostForm("salvar_programacao") == "1") {
         Programacao p{WholeNumber(req.PostForm("numero_programacao")), TrimSpace(req.PostForm("nome_programacao")),
                       TrimSpace(req.PostForm("descricao_programacao")), TrimSpace(req.PostForm("nome_arquivo_xls"))};
-        if (auto numero = repo.SaveProgramacao(p); numero && p.Numero < 1) c.k = *numero;  // open the new one
-        Redirect(res, PaginaDoPrograma(c));
+        auto numero = repo.SaveProgramacao(p);
+        if (numero && p.Numero < 1) c.k = *numero;  // open the new one
+        Redirect(res, ComFalha(PaginaDoPrograma(c), numero ? Ok() : Status(numero.error()), "program_save_failed"));
         return true;
     }
     if (req.IsPost() && req.PostForm("salvar_programacao_item") == "1") {
-        (void)repo.SaveProgramacaoItem(ItemDoFormulario(req, c.k));
-        Redirect(res, PaginaDoPrograma(c));
+        Status st = repo.SaveProgramacaoItem(ItemDoFormulario(req, c.k));
+        Redirect(res, ComFalha(PaginaDoPrograma(c), st, "program_item_save_failed"));
         return true;
     }
     if (std::string excluir = req.Query("excluir_programacao"); req.IsPost() && !excluir.empty()) {
-        if (int64_t n = WholeNumber(excluir); n > 0) (void)repo.DeleteProgramacao(n);
-        Redirect(res, c.modal ? "/relatorios?modal=1" : "/relatorios");
+        Status st = Ok();
+        if (int64_t n = WholeNumber(excluir); n > 0) st = repo.DeleteProgramacao(n);
+        Redirect(res, ComFalha(c.modal ? "/relatorios?modal=1" : "/relatorios", st, "program_delete_failed"));
         return true;
     }
     return false;
@@ -171,6 +194,7 @@ void handleRelatorios(Server& s, Request& req, Response& res) {
     tmpl::Map data = BasePageData(req);
     data["Lang"] = tmpl::Value(c.lang);
     data["IsModal"] = tmpl::Value(c.modal);
+    data["FalhaAlteracao"] = tmpl::Value(TextoDaFalha(req, c.lang));
     data["Programacoes"] = ToValue(OrEmpty(repo.GetProgramacoes()));
     data["Planos"] = ToValue(OrEmpty(s.ContasRepo->GetPlanos()));
     data["Contas"] = ToValue(OrEmpty(s.ContasRepo->GetCaixas(!restrito)));

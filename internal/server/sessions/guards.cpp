@@ -11,7 +11,7 @@ void ApplyLanguageSwitch(Request& req, Response& res) {
     std::string lang = KnownLang(req.Query("set_lang"));
     if (lang.empty()) return;
     req.user.Lang = lang;
-    (void)SetSession(res, req.user);
+    SetSession(res, req.user);
     SetLangCookie(res, lang);
 }
 

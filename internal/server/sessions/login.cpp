@@ -90,7 +90,7 @@ void handleLogin(Server& s, Request& req, Response& res) {
     }
     throttle.RecordSuccess(usuario, address);
 
-    (void)SetSession(res, user->ID, user->Nome, user->Usuario, user->Perfil, page.lang, user->VersaoSessao);
+    SetSession(res, user->ID, user->Nome, user->Usuario, user->Perfil, page.lang, user->VersaoSessao);
     if (!page.cookieWritten) SetLangCookie(res, page.lang);
     Redirect(res, "/");
 }

@@ -83,12 +83,12 @@ std::string KnownLang(std::string_view text) {
     return lang == "pt" || lang == "en" || lang == "es" ? lang : "";
 }
 
-Status SetSession(Response& res, int64_t id, const std::string& nome, const std::string& usuario,
+void SetSession(Response& res, int64_t id, const std::string& nome, const std::string& usuario,
                   const std::string& perfil, const std::string& lang, int64_t sessionVersion) {
-    return SetSession(res, models::SessionUser{id, nome, usuario, perfil, lang, sessionVersion});
+    SetSession(res, models::SessionUser{id, nome, usuario, perfil, lang, sessionVersion});
 }
 
-Status SetSession(Response& res, const models::SessionUser& user) {
+void SetSession(Response& res, const models::SessionUser& user) {
     std::string payload = EncodeBase64(models::Dump(models::ToJson(user)));
     CookieSpec c;
     c.name = std::string(kSessionCookieName);
@@ -98,7 +98,6 @@ Status SetSession(Response& res, const models::SessionUser& user) {
     // gets to send a request that carries the user's session.
     c.sameSite = "Strict";
     WriteCookie(res, c);
-    return Ok();
 }
 
 SessionRead GetSession(const Request& req) {

@@ -25,6 +25,11 @@ int64_t IntOrZero(const std::string& text) {
     return v;
 }
 
+// Back to the users window, which shows the outcome's text.
+void RedirectWithOutcome(Response& res, std::string_view code) {
+    Redirect(res, std::string(kUsersWindow) + "&" + std::string(kUsersOutcomeParam) + "=" + std::string(code));
+}
+
 // The main page's users window sends ativo as "1" or "0"; the stand-alone
 // page sends none, which keeps the account active. Nobody can lock
 // themselves out by saving their own account inactive.
@@ -63,7 +68,7 @@ void RenewOwnSession(Server& s, Request& req, Response& res) {
     req.user.Usuario = account->Usuario;
     req.user.Perfil = account->Perfil;
     req.user.SessionVersion = account->VersaoSessao;
-    (void)SetSession(res, req.user);
+    SetSession(res, req.user);
 }
 
 }  // namespace
@@ -85,7 +90,7 @@ void handleSalvarUsuario(Server& s, Request& req, Response& res) {
         u.Ativo = AtivoFromForm(req, u.ID);
         std::string_view code = SaveUser(s, u, req.FormValue("senha"));
         if (code == kUserSaved && u.ID == req.user.ID) RenewOwnSession(s, req, res);
-        return Redirect(res, std::string(kUsersWindow) + "&" + std::string(kUsersOutcomeParam) + "=" + std::string(code));
+        return RedirectWithOutcome(res, code);
     }
     Redirect(res, kUsersWindow);
 }
@@ -93,8 +98,11 @@ void handleSalvarUsuario(Server& s, Request& req, Response& res) {
 void handleExcluirUsuario(Server& s, Request& req, Response& res) {
     int64_t id = IntOrZero(req.PostForm("id"));
     if (id == 0) id = IntOrZero(req.Query("id"));
-    if (id > 0 && id != req.user.ID) (void)s.UsuariosRepo->DeleteUsuario(id);
-    Redirect(res, kUsersWindow);
+    if (id <= 0 || id == req.user.ID) return Redirect(res, kUsersWindow);
+    auto deleted = s.UsuariosRepo->DeleteUsuario(id);
+    if (deleted) return Redirect(res, kUsersWindow);
+    std::string_view code = deleted.error().Is(ErrorCode::Refused) ? kUserDeleteLastAdmin : kUserDeleteFailed;
+    RedirectWithOutcome(res, code);
 }
 
 void handleAlterarSenha(Server& s, Request& req, Response& res) {
