@@ -37,7 +37,7 @@ const std::vector<Group>& ExpectedGroups() {
             "import_success_title", "import_error_title", "import_close_form", "import_counts",
             "import_failed_generic", "import_connection_failure", "btn_try_again", "import_admin_only",
             "import_method_not_allowed", "import_not_multipart", "import_legacy_file_missing", "import_no_file",
-            "import_unsupported_format", "import_temp_create_error", "import_temp_save_error", "import_write_error",
+            "import_unsupported_format", "import_temp_create_error", "import_temp_save_error", "import_unmatched_codes_list", "import_write_error",
             "import_done", "import_replaced_note", "import_note_ignored", "import_note_empty",
             "import_note_write_error", "import_note_counts", "import_partial", "import_partial_tables", "import_none",
             "import_safety_copy", "import_safety_copy_failed",
@@ -197,7 +197,7 @@ const std::vector<Group>& ExpectedGroups() {
             "database_restore", "restore_title", "restore_subtitle", "restore_folder_configured",
             "restore_select_backup_file", "restore_no_backups_found", "restore_btn_execute",
             "restore_btn_confirm", "restore_confirm_warning", "restore_safety_backup_created",
-            "restore_success", "restore_error_no_file_selected", "restore_error_file_not_found",
+            "restore_success", "repair_safety_backup", "restore_safety_copy", "repair_optimize_error", "repair_optimize_done", "repair_space_saved", "repair_locks_error", "repair_locks_done", "repair_locks_files", "repair_rebuild_error", "repair_rebuild_done", "repair_rebuild_lost_rows", "cleanup_demo_confirm_word", "cleanup_demo_error", "cleanup_clean_confirm_word", "cleanup_clean_error", "folder_name_invalid", "folder_parent_invalid", "folder_already_exists", "folder_create_failed", "restore_error_no_file_selected", "restore_error_file_not_found",
             "restore_error_safety_backup_failed", "restore_error_execution", "restore_badge_safety",
             "restore_badge_manual", "restore_tab_backup", "restore_tab_restore",
             "restore_current_db_status", "restore_current_db_last_modified", "restore_integrity_ok",
@@ -234,7 +234,7 @@ const std::vector<Group>& ExpectedGroups() {
             "money_invalid", "money_too_large", "entry_one_value", "entry_history_required",
             "entry_date_invalid", "entry_box_required", "entry_saved", "entry_not_found", "entry_save_failed",
             "date_placeholder", "date_pick", "user_saved", "user_fields_required", "user_password_required",
-            "user_password_too_short", "user_login_taken", "user_save_failed", "user_new_password_hint",
+            "user_password_too_short", "user_login_taken", "user_save_failed", "user_delete_last_admin", "user_delete_failed", "program_save_failed", "program_item_save_failed", "program_delete_failed", "user_new_password_hint",
             "user_demote_self_confirm", "excel_report_choice", "excel_downloading", "excel_downloaded",
             "excel_saved_copy", "excel_failed", "quit_confirm", "import_replace_warning",
             "import_replace_type", "import_replace_word", "import_replace_type_first", "csv_col_code",
@@ -318,8 +318,8 @@ std::vector<Group> GroupsOf(const std::string& text) {
 }
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
-    const std::size_t expectedCounts[] = {58, 26, 4,  18, 8,  7,  17, 5,  21, 26, 5,  21,
-                                          23, 81, 27, 32, 70, 60, 23, 27, 43, 72, 42, 68};
+    const std::size_t expectedCounts[] = {59, 26, 4,  18, 8,  7,  17, 5,  21, 26, 5,  21,
+                                          23, 81, 27, 32, 70, 60, 42, 27, 43, 77, 42, 68};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -327,7 +327,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 784u);
+    EXPECT_EQ(total, 809u);
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);

@@ -52,7 +52,7 @@ return [
     'import_unsupported_format' => 'Unsupported format (:ext). Send a .mdb, .accdb or .csv file.',
     'import_temp_create_error' => 'Could not create a temporary file: :msg',
     'import_temp_save_error' => 'Could not save the uploaded file: :msg',
-    'import_unmatched_codes' => 'Codes with no match in the database: cash boxes [:boxes], chart of accounts [:lines]. Nothing was imported; confirm to import anyway.',
+    'import_unmatched_codes_list' => 'Codes with no match in the database: cash boxes [:boxes], chart of accounts [:lines]. Nothing was imported; confirm to import anyway.',
     'import_write_error' => 'Could not write the data of table \':table\': :msg',
     'import_done' => 'Import finished!',
     'import_replaced_note' => '(The previous records were replaced).',

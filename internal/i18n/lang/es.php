@@ -52,7 +52,7 @@ return [
     'import_unsupported_format' => 'Formato no admitido (:ext). Envíe un archivo .mdb, .accdb o .csv.',
     'import_temp_create_error' => 'No se pudo crear el archivo temporal: :msg',
     'import_temp_save_error' => 'No se pudo guardar el archivo enviado: :msg',
-    'import_unmatched_codes' => 'Códigos sin correspondencia en la base: cajas [:boxes], plan de cuentas [:lines]. No se importó nada; confirme para importar de todos modos.',
+    'import_unmatched_codes_list' => 'Códigos sin correspondencia en la base: cajas [:boxes], plan de cuentas [:lines]. No se importó nada; confirme para importar de todos modos.',
     'import_write_error' => 'No se pudieron grabar los datos de la tabla \':table\': :msg',
     'import_done' => '¡Importación finalizada!',
     'import_replaced_note' => '(Los registros anteriores fueron reemplazados).',

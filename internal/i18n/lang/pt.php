@@ -52,7 +52,7 @@ return [
     'import_unsupported_format' => 'Formato não suportado (:ext). Envie um arquivo .mdb, .accdb ou .csv.',
     'import_temp_create_error' => 'Erro ao criar arquivo temporário: :msg',
     'import_temp_save_error' => 'Erro ao salvar arquivo enviado: :msg',
-    'import_unmatched_codes' => 'Códigos sem correspondência na base: caixas [:boxes], plano de contas [:lines]. Nada foi importado; confirme para importar mesmo assim.',
+    'import_unmatched_codes_list' => 'Códigos sem correspondência na base: caixas [:boxes], plano de contas [:lines]. Nada foi importado; confirme para importar mesmo assim.',
     'import_write_error' => 'Erro ao gravar dados na tabela \':table\': :msg',
     'import_done' => 'Importação concluída!',
     'import_replaced_note' => '(Os registros anteriores foram substituídos).',

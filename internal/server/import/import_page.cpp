@@ -257,7 +257,7 @@ ImportAnswer Import(Server& s, Request& req) {
     if (req.FormValue("codes_confirmed") != "1") {
         auto unmatched = FindUnmatchedCodes(s.ContasRepo.get(), file, tables, replace);
         if (unmatched && !unmatched->empty()) {
-            ImportAnswer a = Failure(i18n::T(lang, "import_unmatched_codes",
+            ImportAnswer a = Failure(i18n::T(lang, "import_unmatched_codes_list",
                                              {{"boxes", fmt::format("{}", fmt::join(unmatched->caixas, ", "))},
                                               {"lines", fmt::format("{}", fmt::join(unmatched->planos, ", "))}}));
             a.unmatched = std::move(*unmatched);
