@@ -26,8 +26,10 @@ struct SampleEntry {
 Status InsertStarterSet(Connection& conn) {
     TRY(conn.Exec("INSERT INTO contas (codigocontas, descricao) VALUES (5858, 'Caixa Principal')"));
     TRY(conn.Exec("INSERT INTO contas (codigocontas, descricao) VALUES (5859, 'Caixa Secundário')"));
-    TRY(conn.Exec("INSERT INTO planodecontas (CodigoPlanoDeContas, Descricao, Mnemonico) VALUES (1, 'Receitas', 'REC')"));
-    TRY(conn.Exec("INSERT INTO planodecontas (CodigoPlanoDeContas, Descricao, Mnemonico) VALUES (2, 'Despesas', 'DES')"));
+    TRY(conn.Exec(
+        "INSERT INTO planodecontas (CodigoPlanoDeContas, Descricao, Mnemonico) VALUES (1, 'Receitas', 'REC')"));
+    TRY(conn.Exec(
+        "INSERT INTO planodecontas (CodigoPlanoDeContas, Descricao, Mnemonico) VALUES (2, 'Despesas', 'DES')"));
     TRY(conn.Exec(
         "INSERT INTO planodecontas (CodigoPlanoDeContas, Descricao, Mnemonico) VALUES (3, 'Consórcios', 'PB')"));
     const SampleEntry samples[] = {
@@ -65,8 +67,10 @@ std::string ConfiguredAdminPassword() {
 // are tried again at the next start, since each runs only while what it adds
 // is missing. The failure is logged for whoever looks.
 void seedInitialData(Database& db) {
-    if (auto st = SeedAdministrator(db); !st) log::Printf("não foi possível criar o administrador inicial: {}", st.error().message);
-    if (auto st = SeedStarterSet(db); !st) log::Printf("não foi possível criar os caixas iniciais: {}", st.error().message);
+    if (auto st = SeedAdministrator(db); !st)
+        log::Printf("não foi possível criar o administrador inicial: {}", st.error().message);
+    if (auto st = SeedStarterSet(db); !st)
+        log::Printf("não foi possível criar os caixas iniciais: {}", st.error().message);
 }
 
 }  // namespace orlix::db

@@ -120,19 +120,19 @@ Expected<AutoBackupSettings> BackupRepository::GetAutoBackupSettings() {
     AutoBackupSettings s;
     auto lease = holder_.Use();
     TRY(lease->Query("SELECT chave, valor FROM configuracoes WHERE chave IN (?, ?, ?)",
-                       {std::string(kAtivoKey), std::string(kDiariosKey), std::string(kSemanaisKey)},
-                       [&](const db::Row& row) -> Status {
-                           const std::string key = row.Text(0), value = row.IsNull(1) ? "" : row.Text(1);
-                           int64_t n = -1;
-                           try {
-                               n = std::stoll(value);
-                           } catch (...) {
-                           }
-                           if (key == kAtivoKey) s.Ativo = value != "0";
-                           if (key == kDiariosKey && n >= 0) s.Diarios = std::min(n, kMaxKept);
-                           if (key == kSemanaisKey && n >= 0) s.Semanais = std::min(n, kMaxKept);
-                           return Ok();
-                       }));
+                     {std::string(kAtivoKey), std::string(kDiariosKey), std::string(kSemanaisKey)},
+                     [&](const db::Row& row) -> Status {
+                         const std::string key = row.Text(0), value = row.IsNull(1) ? "" : row.Text(1);
+                         int64_t n = -1;
+                         try {
+                             n = std::stoll(value);
+                         } catch (...) {
+                         }
+                         if (key == kAtivoKey) s.Ativo = value != "0";
+                         if (key == kDiariosKey && n >= 0) s.Diarios = std::min(n, kMaxKept);
+                         if (key == kSemanaisKey && n >= 0) s.Semanais = std::min(n, kMaxKept);
+                         return Ok();
+                     }));
     return s;
 }
 

@@ -35,7 +35,7 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     Fd(const Fd&) = delete;
-    int get() const { return fd_; }
+    int Get() const { return fd_; }
     // Closes now, reporting the error a delayed write may surface only here.
     int Close() {
         int rc = ::close(fd_);
@@ -147,8 +147,8 @@ int64_t FileSize(const std::string& path) {
 
 Status SyncPath(const std::string& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return ErrnoError("open", path, errno);
-    if (::fsync(fd.get()) != 0) return ErrnoError("fsync", path, errno);
+    if (fd.Get() < 0) return ErrnoError("open", path, errno);
+    if (::fsync(fd.Get()) != 0) return ErrnoError("fsync", path, errno);
     return Ok();
 }
 
@@ -158,23 +158,23 @@ Expected<int64_t> CopyFile(const std::string& src, const std::string& dst, CopyF
         return e;
     };
     Fd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) return fail(true, ErrnoError("open", src, errno));
+    if (in.Get() < 0) return fail(true, ErrnoError("open", src, errno));
     Fd out(::open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (out.get() < 0) return fail(false, ErrnoError("open", dst, errno));
-    ::fchmod(out.get(), 0600);
+    if (out.Get() < 0) return fail(false, ErrnoError("open", dst, errno));
+    ::fchmod(out.Get(), 0600);
     std::vector<char> buf(1 << 20);
     int64_t total = 0;
     for (;;) {
-        ssize_t n = ::read(in.get(), buf.data(), buf.size());
+        ssize_t n = ::read(in.Get(), buf.data(), buf.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail(true, ErrnoError("read", src, errno));
         }
         if (n == 0) break;
-        if (auto st = WriteAll(out.get(), buf.data(), static_cast<size_t>(n), dst); !st) return fail(false, st.error());
+        if (auto st = WriteAll(out.Get(), buf.data(), static_cast<size_t>(n), dst); !st) return fail(false, st.error());
         total += n;
     }
-    if (::fsync(out.get()) != 0) return fail(false, ErrnoError("fsync", dst, errno));
+    if (::fsync(out.Get()) != 0) return fail(false, ErrnoError("fsync", dst, errno));
     if (out.Close() != 0) return fail(false, ErrnoError("close", dst, errno));
     return total;
 }

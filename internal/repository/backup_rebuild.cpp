@@ -52,7 +52,7 @@ public:
         sqlite3_finalize(st);
         return out;
     }
-    sqlite3* get() const { return db_; }
+    sqlite3* Get() const { return db_; }
 
 private:
     sqlite3* db_ = nullptr;
@@ -121,7 +121,7 @@ Expected<std::vector<TableCopy>> BackupRepository::CopyTablesInto(const std::str
         TableCopy t;
         t.Tabela = name;
         t.LinhasOrigem = CountRows(*live, name);
-        t.LinhasCopiadas = CopyRows(live->Raw(), scratch.get(), name);
+        t.LinhasCopiadas = CopyRows(live->Raw(), scratch.Get(), name);
         report.push_back(t);
     }
     // Indexes only speed reads up, and the program adds its own back when it

@@ -147,8 +147,10 @@ Status LoadExistingKeys(db::Connection& conn, const std::string& table, const st
                           " IS NOT NULL";
         return conn.Query(sql, {}, [&](const db::Row& row) -> Status {
             auto cell = row.Value(0);
-            if (cell.type == db::Cell::Type::Integer) keys.Add(cell.integer);
-            else if (auto key = ParseKey(cell.text); cell.type == db::Cell::Type::Text && key) keys.Add(*key);
+            if (cell.type == db::Cell::Type::Integer)
+                keys.Add(cell.integer);
+            else if (auto key = ParseKey(cell.text); cell.type == db::Cell::Type::Text && key)
+                keys.Add(*key);
             return Ok();
         });
     }

@@ -66,20 +66,21 @@ db::Arg TextOrNull(const char* s) { return s ? db::Arg(std::string(s)) : db::Arg
 
 Status InsertProgramme(db::Connection& c, std::string_view lang) {
     const auto& p = data::kDemoProgramme;
-    TRY(ExecWrapped(c, "erro inserindo programação demo",
-                    "INSERT INTO programacao (numero, nome_programacao, descricao_programacao, nome_arquivo_xls) "
-                    "VALUES (1, ?, ?, ?)",
-                    {std::string(p.nome.In(lang)), std::string(p.descricao.In(lang)), std::string(p.arquivo.In(lang))}));
+    TRY(ExecWrapped(
+        c, "erro inserindo programação demo",
+        "INSERT INTO programacao (numero, nome_programacao, descricao_programacao, nome_arquivo_xls) "
+        "VALUES (1, ?, ?, ?)",
+        {std::string(p.nome.In(lang)), std::string(p.descricao.In(lang)), std::string(p.arquivo.In(lang))}));
     for (const auto& it : data::kDemoItems) {
         TRY(ExecWrapped(c, "erro inserindo item de programação demo",
-            "INSERT INTO programacao_item (programacao_numero, item, descricao_item, campo_tabela, "
-            "cond_dt_ocor_ini, cond_dt_ocor_fim, plano_de_contas, contas, posicao_data_inicial_planilha, "
-            "posicao_data_final_planilha, posicao_resultado_planilha, pasta_planilha, confirmacao) "
-            "VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {int64_t{it.item}, std::string(it.descricao.In(lang)), TextOrNull(it.campoTabela),
-             TextOrNull(it.condDtOcorIni), TextOrNull(it.condDtOcorFim), TextOrNull(it.planoDeContas),
-             TextOrNull(it.contas), TextOrNull(it.posicaoDataInicial), TextOrNull(it.posicaoDataFinal),
-             TextOrNull(it.posicaoResultado), TextOrNull(it.pastaPlanilha), TextOrNull(it.confirmacao)}));
+                        "INSERT INTO programacao_item (programacao_numero, item, descricao_item, campo_tabela, "
+                        "cond_dt_ocor_ini, cond_dt_ocor_fim, plano_de_contas, contas, posicao_data_inicial_planilha, "
+                        "posicao_data_final_planilha, posicao_resultado_planilha, pasta_planilha, confirmacao) "
+                        "VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                        {int64_t{it.item}, std::string(it.descricao.In(lang)), TextOrNull(it.campoTabela),
+                         TextOrNull(it.condDtOcorIni), TextOrNull(it.condDtOcorFim), TextOrNull(it.planoDeContas),
+                         TextOrNull(it.contas), TextOrNull(it.posicaoDataInicial), TextOrNull(it.posicaoDataFinal),
+                         TextOrNull(it.posicaoResultado), TextOrNull(it.pastaPlanilha), TextOrNull(it.confirmacao)}));
     }
     return Ok();
 }

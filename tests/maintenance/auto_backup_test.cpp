@@ -134,7 +134,8 @@ TEST(AutoBackupFault, UnreadableSettingsRemoveNoOldCopy) {
     auto made = live.repo->CreateAutomaticBackup();
     ASSERT_TRUE(made) << made.error().message;
     int automatic = 0;
-    for (const auto& e : fs::directory_iterator(live.backupDir)) automatic += IsAutomaticBackupName(e.path().filename());
+    for (const auto& e : fs::directory_iterator(live.backupDir))
+        automatic += IsAutomaticBackupName(e.path().filename());
     EXPECT_EQ(automatic, 10);
 }
 

@@ -131,14 +131,21 @@ TEST_F(Page, AChangeThatCannotBeWrittenIsToldAndChangesNothing) {
         Fields query, form;
         std::string location;
     } cases[] = {
-        {"new programme", {}, {{"salvar_programacao", "1"}, {"numero_programacao", "0"}, {"nome_programacao", "N"}},
+        {"new programme",
+         {},
+         {{"salvar_programacao", "1"}, {"numero_programacao", "0"}, {"nome_programacao", "N"}},
          "/relatorios?programacao_numero=0&falha=program_save_failed"},
-        {"rename", {{"programacao_numero", prog}},
+        {"rename",
+         {{"programacao_numero", prog}},
          {{"salvar_programacao", "1"}, {"numero_programacao", prog}, {"nome_programacao", "R"}},
          back + "&falha=program_save_failed"},
-        {"new item", {{"programacao_numero", prog}}, {{"salvar_programacao_item", "1"}, {"descricao_item", "b"}},
+        {"new item",
+         {{"programacao_numero", prog}},
+         {{"salvar_programacao_item", "1"}, {"descricao_item", "b"}},
          back + "&falha=program_item_save_failed"},
-        {"item deletion", {{"programacao_numero", prog}, {"delete_item", "1"}}, {},
+        {"item deletion",
+         {{"programacao_numero", prog}, {"delete_item", "1"}},
+         {},
          back + "&falha=program_item_save_failed"},
         {"programme deletion", {{"excluir_programacao", prog}}, {}, "/relatorios?falha=program_delete_failed"},
     };
@@ -150,7 +157,8 @@ TEST_F(Page, AChangeThatCannotBeWrittenIsToldAndChangesNothing) {
     EXPECT_EQ(Items(k), std::vector<int64_t>{1});
     EXPECT_NE(Get({{"falha", "program_delete_failed"}}).body.find("Não foi possível excluir a programação"),
               std::string::npos);
-    EXPECT_EQ(Get({{"falha", "<b>x</b>"}}).body.find("change-error"), std::string::npos) << "unknown codes show nothing";
+    EXPECT_EQ(Get({{"falha", "<b>x</b>"}}).body.find("change-error"), std::string::npos)
+        << "unknown codes show nothing";
 }
 
 TEST_F(Page, PageShowsTheProgrammeItsItemsAndTheSqlPreview) {

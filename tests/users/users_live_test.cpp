@@ -37,7 +37,8 @@ TEST_F(UsersLive, NobodyDeletesTheirOwnAccount) {
 }
 
 TEST_F(UsersLive, AFailedDeletionIsToldAndKeepsTheUser) {
-    ASSERT_TRUE(orlix.Exec("CREATE TRIGGER keep_users BEFORE DELETE ON usuarios BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    ASSERT_TRUE(
+        orlix.Exec("CREATE TRIGGER keep_users BEFORE DELETE ON usuarios BEGIN SELECT RAISE(ABORT, 'kept'); END"));
     Answer a = orlix.Post("/usuarios/excluir", {{"id", std::to_string(operadorId)}}, admin);
     EXPECT_EQ(a.location, "/?modal_usuarios=1&usuarios_msg=user_delete_failed");
     EXPECT_EQ(orlix.UserId("operador"), operadorId);

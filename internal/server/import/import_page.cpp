@@ -41,7 +41,11 @@ struct ImportAnswer {
     UnmatchedCodes unmatched;  // codes to confirm before importing
 };
 
-ImportAnswer Failure(std::string message) { return {false, std::move(message)}; }
+ImportAnswer Failure(std::string message) {
+    ImportAnswer a;
+    a.message = std::move(message);
+    return a;
+}
 
 // Query-value encoding of a form: blanks become "+", everything but
 // letters, digits and -_.~ is percent-encoded.
@@ -108,7 +112,7 @@ public:
     ~TempUpload() {
         if (!path_.empty()) ::unlink(path_.c_str());
     }
-    const std::string& path() const { return path_; }
+    const std::string& Path() const { return path_; }
 
     // Empty on success, else the error to answer, in lang.
     std::string Save(const std::string& dataDir, const UploadedFile& file, const std::string& ext,
@@ -249,7 +253,7 @@ ImportAnswer Import(Server& s, Request& req) {
         if (!IsCsvExtension(ext) && !IsAccessExtension(ext))
             return Failure(i18n::T(lang, "import_unsupported_format", {{"ext", ext}}));
         if (auto failure = upload.Save(s.DataDir, *sent, ext, lang); !failure.empty()) return Failure(failure);
-        file = upload.path();
+        file = upload.Path();
     }
     auto tables = TablesToImport(tableName, file);
     // Entries whose box or line codes name nothing are imported only once

@@ -4,9 +4,8 @@ namespace orlix::server {
 
 std::optional<LedgerMessage> UsersMessageForCode(std::string_view code) {
     if (code == kUserSaved) return LedgerMessage{kUserSaved, "success"};
-    for (std::string_view error :
-         {kUserFieldsRequired, kUserPasswordRequired, kUserPasswordTooShort, kUserLoginTaken, kUserSaveFailed,
-          kUserDeleteLastAdmin, kUserDeleteFailed})
+    for (std::string_view error : {kUserFieldsRequired, kUserPasswordRequired, kUserPasswordTooShort, kUserLoginTaken,
+                                   kUserSaveFailed, kUserDeleteLastAdmin, kUserDeleteFailed})
         if (code == error) return LedgerMessage{error, "error"};
     return std::nullopt;
 }

@@ -83,7 +83,8 @@ void Restore(Server& s, const Request& req, const std::string& lang, const std::
 void Optimize(Server& s, const std::string& lang, const std::string& folder, BackupActionOutcome& o) {
     auto r = s.BackupRepo->OptimizeDatabase(folder);
     if (!r)
-        return Fail(o, "repair", i18n::T(lang, "repair_optimize_error", {{"error", MaintenanceErrorText(lang, r.error())}}));
+        return Fail(o, "repair",
+                    i18n::T(lang, "repair_optimize_error", {{"error", MaintenanceErrorText(lang, r.error())}}));
     const int64_t saved = std::max<int64_t>(0, r->TamanhoAntes - r->TamanhoDepois);
     Succeed(o, "repair",
             Headline(lang, "repair_optimize_done") + " " +
@@ -120,10 +121,13 @@ std::string Joined(const std::vector<std::string>& items) {
 
 void ClearLocks(Server& s, const std::string& lang, const std::string& folder, BackupActionOutcome& o) {
     auto r = s.BackupRepo->ClearLocks(folder);
-    if (!r) return Fail(o, "repair", i18n::T(lang, "repair_locks_error", {{"error", MaintenanceErrorText(lang, r.error())}}));
+    if (!r)
+        return Fail(o, "repair",
+                    i18n::T(lang, "repair_locks_error", {{"error", MaintenanceErrorText(lang, r.error())}}));
     std::string markup = Headline(lang, "repair_locks_done");
     if (!r->Removidos.empty())
-        markup += "<br><small>" + HtmlEscape(i18n::T(lang, "repair_locks_files")) + " " + Joined(r->Removidos) + "</small>";
+        markup +=
+            "<br><small>" + HtmlEscape(i18n::T(lang, "repair_locks_files")) + " " + Joined(r->Removidos) + "</small>";
     Succeed(o, "repair", markup + SafetyLine(lang, r->Backup));
 }
 
@@ -131,7 +135,9 @@ void ClearLocks(Server& s, const std::string& lang, const std::string& folder, B
 // safety copy still holds them.
 void Rebuild(Server& s, const std::string& lang, const std::string& folder, BackupActionOutcome& o) {
     auto r = s.BackupRepo->RebuildDatabase(folder);
-    if (!r) return Fail(o, "repair", i18n::T(lang, "repair_rebuild_error", {{"error", MaintenanceErrorText(lang, r.error())}}));
+    if (!r)
+        return Fail(o, "repair",
+                    i18n::T(lang, "repair_rebuild_error", {{"error", MaintenanceErrorText(lang, r.error())}}));
     std::string markup = Headline(lang, "repair_rebuild_done");
     if (auto lost = r->TabelasComPerda(); !lost.empty())
         markup += "<br><small style=\"color:#b45309\"><i class=\"fa-solid fa-triangle-exclamation\"></i> " +

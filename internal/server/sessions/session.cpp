@@ -84,7 +84,7 @@ std::string KnownLang(std::string_view text) {
 }
 
 void SetSession(Response& res, int64_t id, const std::string& nome, const std::string& usuario,
-                  const std::string& perfil, const std::string& lang, int64_t sessionVersion) {
+                const std::string& perfil, const std::string& lang, int64_t sessionVersion) {
     SetSession(res, models::SessionUser{id, nome, usuario, perfil, lang, sessionVersion});
 }
 

@@ -28,7 +28,7 @@ std::string SignWithKey(std::string_view key, std::string_view data);
 // Writes the session cookie for the user; sessionVersion is the account's
 // versao_sessao, which the cookie must match to be honoured.
 void SetSession(Response& res, int64_t id, const std::string& nome, const std::string& usuario,
-                  const std::string& perfil, const std::string& lang, int64_t sessionVersion = 0);
+                const std::string& perfil, const std::string& lang, int64_t sessionVersion = 0);
 void SetSession(Response& res, const models::SessionUser& user);
 
 struct SessionRead {
