@@ -157,13 +157,13 @@ TEST_F(IndexPage, RegistrationsMenuFollowsTheProfile) {
         return Count(Between(html, "id=\"menu-cadastros\"", "id=\"menu-relatorios\""), "class=\"menu-item");
     };
     std::string user = Render(Ordinary());
-    EXPECT_EQ(menuItems(user), 3u);
+    EXPECT_EQ(menuItems(user), 5u);  // chart lines, boxes, reconciliation, recurring entries, password
     EXPECT_EQ(user.find("id=\"usuarios-modal\""), std::string::npos);
     EXPECT_EQ(user.find("id=\"backup-modal\""), std::string::npos);
     EXPECT_EQ(user.find("id=\"import-modal\""), std::string::npos);
 
     std::string admin = Render(Admin());
-    EXPECT_EQ(menuItems(admin), 8u);  // no import entry without the switch
+    EXPECT_EQ(menuItems(admin), 10u);  // no import entry without the switch
     EXPECT_EQ(admin.find("data-action=\"import\""), std::string::npos);
     EXPECT_NE(admin.find("id=\"usuarios-modal\""), std::string::npos);
 }
