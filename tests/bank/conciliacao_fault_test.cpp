@@ -50,7 +50,7 @@ Status SeedEntries(db::Database& db, int round) {
     db::Holder holder(database);
     repository::ConciliacaoRepository repo(holder);
     for (int pass = 0;; ++pass) {
-        std::vector<LineSpec> specs;
+        std::vector<LineWanted> wanted;
         std::vector<repository::ConciliacaoSettle> settles;
         std::vector<repository::ConciliacaoCreate> creates;
         std::vector<int64_t> open;
@@ -61,9 +61,9 @@ Status SeedEntries(db::Database& db, int round) {
             std::string fitid = std::to_string(round) + "-" + std::to_string(pass) + "-" + std::to_string(i);
             bool settle = i % 2 == 0 && static_cast<size_t>(i / 2) < open.size();
             int64_t cents = settle ? -(*entries)[static_cast<size_t>(i / 2)].entry.amount.Abs().Cents() : 100 + i;
-            specs.push_back({10, cents, "linha " + fitid, fitid});
+            wanted.push_back({10, cents, "linha " + fitid, fitid});
         }
-        auto statement = MakeStatement(specs);
+        auto statement = MakeStatement(wanted);
         if (!repo.SaveUpload(1, ledgertest::Admin(), statement)) std::_Exit(3);
         for (int i = 0; i < kLinesPerBatch; ++i) {
             std::string id = std::to_string(i + 1);

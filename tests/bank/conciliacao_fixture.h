@@ -10,7 +10,7 @@ inline core::Day Jan(unsigned d) {
     return core::Day{std::chrono::year{2026}, std::chrono::January, std::chrono::day{d}};
 }
 
-struct LineSpec {
+struct LineWanted {
     unsigned day;
     int64_t cents;
     std::string description;
@@ -18,15 +18,15 @@ struct LineSpec {
     std::string document = {};
 };
 
-inline bank::Statement MakeStatement(const std::vector<LineSpec>& specs) {
+inline bank::Statement MakeStatement(const std::vector<LineWanted>& wanted) {
     bank::Statement s;
-    for (const auto& spec : specs) {
+    for (const auto& w : wanted) {
         bank::StatementLine l;
-        l.date = Jan(spec.day);
-        l.amount = core::Money::FromCents(spec.cents);
-        l.description = spec.description;
-        l.fitid = spec.fitid;
-        l.document = spec.document;
+        l.date = Jan(w.day);
+        l.amount = core::Money::FromCents(w.cents);
+        l.description = w.description;
+        l.fitid = w.fitid;
+        l.document = w.document;
         s.lines.push_back(l);
     }
     bank::NumberLines(s);
