@@ -1,8 +1,30 @@
 #include "internal/db/connection.h"
 
+#include <chrono>
+#include <thread>
+
 #include "internal/db/search_text.h"
 
 namespace orlix::db {
+namespace {
+
+// How long a statement waits for another connection's write lock before it
+// fails with SQLITE_BUSY.
+constexpr int kBusyWaitMs = 10000;
+
+// SQLite's own busy time-out sleeps in growing steps up to 100 ms, so under
+// many concurrent savers a waiting writer sleeps long after the lock is
+// free and the slowest answers take seconds. Short, even naps hand the lock
+// on within a millisecond or two; a writer holds it for a few milliseconds.
+int WaitBriefly(void*, int attempts) {
+    const int napMs = attempts < 20 ? 1 : 2;
+    const int waitedMs = attempts < 20 ? attempts : 20 + (attempts - 20) * 2;
+    if (waitedMs >= kBusyWaitMs) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(napMs));
+    return 1;
+}
+
+}  // namespace
 
 Expected<std::unique_ptr<Connection>> Connection::Open(const std::string& path) {
     sqlite3* raw = nullptr;
@@ -17,8 +39,8 @@ Expected<std::unique_ptr<Connection>> Connection::Open(const std::string& path) 
     sqlite3_extended_result_codes(raw, 1);
     // The busy time-out must come first: switching to WAL needs a lock that
     // another connection may hold for a moment.
-    sqlite3_busy_timeout(raw, 10000);
-    TRY(conn->ExecScript("PRAGMA busy_timeout = 10000; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"));
+    sqlite3_busy_handler(raw, WaitBriefly, nullptr);
+    TRY(conn->ExecScript("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"));
     TRY(RegisterFold(raw));
     return conn;
 }

@@ -21,11 +21,16 @@
 namespace orlix::server {
 namespace {
 
-// Each connection keeps its worker for its whole keep-alive life, and the
-// application window alone holds several; the library's default of 8 is
-// too few. Idle keep-alive connections are let go after 3 seconds.
-constexpr size_t kWorkers = 24;
+// Each connection keeps its worker for its whole keep-alive life, so there
+// is a worker for every connection the loopback limit admits: a connection
+// waiting in the queue behind busy keep-alive ones would wait for seconds.
+// The workers mostly sleep on their sockets; SQLite and the two cores bound
+// the real concurrency. Idle keep-alive connections are let go after 3
+// seconds; the library's default of 5 requests per connection would make a
+// busy client reconnect (and queue again) every fifth request.
+constexpr size_t kWorkers = ConnectionLimits{}.perLoopback;
 constexpr time_t kKeepAliveSeconds = 3;
+constexpr size_t kKeepAliveRequests = 1000;
 constexpr const char* kTooLarge = "413 request entity too large\n";
 
 // The listener binds its own sockets (without SO_REUSEPORT, which the
@@ -120,6 +125,7 @@ std::string BodyFailureText(BodyOutcome outcome, const std::string& failure) {
 void Configure(httplib::Server& http, Server& s, const Router& router, AdmissionPolicy admission) {
     http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     http.set_keep_alive_timeout(kKeepAliveSeconds);
+    http.set_keep_alive_max_count(kKeepAliveRequests);
     http.set_tcp_nodelay(true);
     // Each route's own limit applies as its body is read (see GateBody); an
     // import upload may be as large as the disk allows.
