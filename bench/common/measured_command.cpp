@@ -3,6 +3,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
+
+#include "internal/db/init.h"
 
 namespace orlix::bench {
 
@@ -26,6 +29,25 @@ Measured RunMeasured(const std::string& command, const std::string& dir) {
 std::string Sqlite3ImportCommand(const std::string& dbFile, const std::string& csv) {
     return "sqlite3 '" + dbFile + "' -cmd 'PRAGMA synchronous=NORMAL' -cmd 'DELETE FROM fluxo' -cmd '.mode csv' "
            "-cmd '.separator ;' '.import --skip 1 " + csv + " fluxo'";
+}
+
+bool MakeBareImportTarget(const std::string& dbFile) {
+    auto made = db::InitDB(dbFile);
+    if (!made) return false;
+    auto conn = (*made)->Acquire();
+    if (!conn) return false;
+    std::vector<std::string> drops;
+    auto listed = (*conn)->Query(
+        "SELECT type, name FROM sqlite_master WHERE tbl_name = 'fluxo' AND type IN ('index', 'trigger') "
+        "AND sql IS NOT NULL",
+        {}, [&](const db::Row& r) -> Status {
+            drops.push_back("DROP " + r.Text(0) + " \"" + r.Text(1) + "\"");
+            return Ok();
+        });
+    if (!listed) return false;
+    for (const auto& sql : drops)
+        if (!(*conn)->Exec(sql)) return false;
+    return true;
 }
 
 }  // namespace orlix::bench

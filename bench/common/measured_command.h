@@ -15,8 +15,12 @@ struct Measured {
 // The command's output goes to out.log in dir.
 Measured RunMeasured(const std::string& command, const std::string& dir);
 
-// sqlite3's own .import of a legacy CSV into the fluxo table of dbFile (a
-// database made by the program, so the schema and indexes are the same).
+// sqlite3's own .import of a legacy CSV into the fluxo table of dbFile.
 std::string Sqlite3ImportCommand(const std::string& dbFile, const std::string& csv);
+
+// The yardstick for an import: a database made by the program whose fluxo
+// table then loses every index and trigger, so sqlite3's .import into it is
+// the bare cost of writing the rows.
+bool MakeBareImportTarget(const std::string& dbFile);
 
 }  // namespace orlix::bench

@@ -83,8 +83,9 @@ void BM_Sqlite3DotImport(benchmark::State& state) {
         state.PauseTiming();
         fs::remove_all(dir);
         fs::create_directories(dir);
-        // The same schema (tables and indexes) and the same settings as orlix's database.
-        (void)db::InitDB((dir / "base.sqlite").string());
+        // The program's tables without the ledger's indexes and triggers.
+        if (!orlix::bench::MakeBareImportTarget((dir / "base.sqlite").string()))
+            state.SkipWithError("cannot make the bare import target");
         state.ResumeTiming();
         rss = RunMeasured(orlix::bench::Sqlite3ImportCommand("base.sqlite", csv), dir);
         if (rss < 0) state.SkipWithError("sqlite3 .import failed (see out.log)");

@@ -207,8 +207,9 @@ void MeasureRequests(const Options& o, const std::string& dbPath, const LedgerFa
     lines.push_back({"idle, after the requests", entries, -1, -1, live->ResidentKiB()});
 }
 
-// The command-line import of a legacy CSV against sqlite3's .import of the
-// same file into the same schema.
+// The command-line import of a legacy CSV (into a new database, indexes and
+// all) against sqlite3's .import of the same file into a fluxo table without
+// indexes or triggers.
 void MeasureImport(const Options& o, const fs::path& workDir, std::vector<Line>& lines) {
     const std::string csv = (workDir / "fluxo_legado.csv").string();
     std::fprintf(stderr, "  CSV import of %ld rows ...\n", o.importRows);
@@ -222,7 +223,11 @@ void MeasureImport(const Options& o, const fs::path& workDir, std::vector<Line>&
             fs::create_directories(dir);
             const bool ours = std::string(side) == "orlix";
             const std::string db = (dir / (ours ? "orlix.sqlite" : "base.sqlite")).string();
-            if (auto made = orlix::db::InitDB(db); made) (*made)->Close();
+            if (ours) {
+                if (auto made = orlix::db::InitDB(db); made) (*made)->Close();
+            } else if (!MakeBareImportTarget(db)) {
+                Fail("cannot make the bare import target " + db);
+            }
             Measured m = ours ? RunMeasured("'" + o.orlix + "' -import-mdb '" + csv + "' -import-tabela fluxo", dir.string())
                               : RunMeasured(Sqlite3ImportCommand("base.sqlite", csv), dir.string());
             if (!m.ok) Fail(std::string(side) + " import failed (see " + dir.string() + "/out.log)");

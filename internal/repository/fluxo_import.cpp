@@ -3,6 +3,7 @@
 #include <charconv>
 #include <unordered_set>
 
+#include "internal/db/bulk_load.h"
 #include "internal/models/money_limit.h"
 #include "internal/repository/fluxo_import_values.h"
 #include "internal/repository/fluxo_repository.h"
@@ -179,7 +180,7 @@ struct ImportJob {
     const ImportProgress& progress;
 };
 
-Expected<int64_t> ImportInTransaction(db::Connection& conn, const ImportJob& job) {
+Expected<int64_t> LoadRecords(db::Connection& conn, const ImportJob& job) {
     auto columns = TRY(ReadColumns(conn, job.table));
     std::vector<Target> targets;
     for (const auto& m : MatchHeader(job.header, columns)) targets.push_back(MakeTarget(m));
@@ -224,6 +225,23 @@ Expected<int64_t> ImportInTransaction(db::Connection& conn, const ImportJob& job
         TRY(write(*record));
         record = TRY(job.next());
     }
+    return written;
+}
+
+// A load into an empty (or emptied) table is a bulk load: the indexes and
+// triggers are set aside and made once at the end, instead of being kept up
+// to date row by row. Rows added to a full table keep the per-row upkeep,
+// which then costs less than rebuilding everything.
+Expected<bool> IsBulkLoad(db::Connection& conn, const ImportJob& job) {
+    if (job.replace) return true;
+    return TRY(conn.QueryInt("SELECT NOT EXISTS (SELECT 1 FROM " + Quoted(job.table) + ")")) != 0;
+}
+
+Expected<int64_t> ImportInTransaction(db::Connection& conn, const ImportJob& job) {
+    if (!TRY_WRAP("erro ao inspecionar tabela " + job.table, IsBulkLoad(conn, job))) return LoadRecords(conn, job);
+    auto upkeep = TRY_WRAP("erro ao preparar a carga de " + job.table, db::SuspendUpkeep(conn, job.table));
+    const int64_t written = TRY(LoadRecords(conn, job));
+    TRY_WRAP("erro ao refazer os índices de " + job.table, db::ResumeUpkeep(conn, upkeep));
     return written;
 }
 

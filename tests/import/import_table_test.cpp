@@ -155,6 +155,29 @@ TEST_F(ImportTable, AFailingRecordLeavesTheTableAsItWas) {
     EXPECT_EQ(Rows("SELECT codigofluxo, historico FROM fluxo"), "1|antes;");
 }
 
+// A load into an emptied table builds the table's indexes once at the end:
+// they come back exactly as they were and answer for the new rows, and a
+// load that fails leaves them in place with the old rows.
+TEST_F(ImportTable, ABulkLoadPutsTheIndexesBackAndAFailedOneLeavesThemAsTheyWere) {
+    const std::string indexes =
+        "SELECT name, sql FROM sqlite_master WHERE tbl_name = 'fluxo' AND type = 'index' "
+        "AND sql IS NOT NULL ORDER BY name";
+    const std::string before = Rows(indexes);
+    ASSERT_NE(before, "");
+
+    MustImport("fluxo", {"codigofluxo", "historico", "datamovimento"},
+               {{"1", "a", "2024-01-02"}, {"2", "b", "2023-05-06"}}, true);
+    EXPECT_EQ(Rows(indexes), before);
+    EXPECT_EQ(Rows("SELECT codigofluxo FROM fluxo INDEXED BY idx_fluxo_listagem WHERE datamovimento > '2024-01-01'"),
+              "1;");
+    EXPECT_EQ(Rows("PRAGMA integrity_check"), "ok;");
+
+    auto n = repo_->ImportTableRows("fluxo", {"codigofluxo", "valorentrada"}, {{"3", "1"}, {"4", "1e999"}}, true);
+    ASSERT_FALSE(n);
+    EXPECT_EQ(Rows(indexes), before);
+    EXPECT_EQ(Rows("SELECT codigofluxo FROM fluxo ORDER BY 1"), "1;2;");
+}
+
 TEST_F(ImportTable, StreamReportsProgressAndStopsOnASourceError) {
     Records records = {{"1", "a"}, {"2", "b"}, {"3", "c"}};
     std::vector<int64_t> seen;
