@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "internal/core/log.h"
+#include "internal/db/fluxo_summary.h"
+
 namespace orlix::db {
 namespace {
 
@@ -271,6 +274,10 @@ Status migrateSchema(Connection& conn) {
     for (auto sql : kColumnAdditions) (void)conn.Exec(sql);
     for (const auto& sql : IndexDDL()) (void)conn.Exec(sql);
     RepairNulls(conn);
+    // Without its summary the program still answers everything, only slower
+    // (every reader falls back to the ledger): a file that cannot take it,
+    // such as a read-only one, still opens.
+    if (auto st = EnsureSummaries(conn); !st) log::Printf("resumos do fluxo indisponiveis: {}", st.error().message);
     return Ok();
 }
 

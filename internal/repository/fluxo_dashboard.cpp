@@ -6,6 +6,7 @@
 #include "internal/core/clock.h"
 #include "internal/core/money.h"
 #include "internal/repository/fluxo_repository.h"
+#include "internal/repository/fluxo_sums.h"
 
 namespace orlix::repository {
 namespace {
@@ -20,14 +21,19 @@ std::string MonthBound(bool last) {
     return core::IsoDay(year_month_day(today.year() / today.month() / std::chrono::last));
 }
 
+std::vector<std::string> NonBlank(const std::vector<std::string>& codes) {
+    std::vector<std::string> out;
+    for (const auto& raw : codes)
+        if (auto code = core::TrimAsciiSpace(raw); !code.empty()) out.emplace_back(code);
+    return out;
+}
+
 // " AND <column> IN (?,?)" for the non-blank codes, their arguments appended.
 std::string InList(const std::string& column, const std::vector<std::string>& codes, db::Args& args) {
     std::string marks;
-    for (const auto& raw : codes) {
-        std::string code(core::TrimAsciiSpace(raw));
-        if (code.empty()) continue;
+    for (auto& code : NonBlank(codes)) {
         marks += marks.empty() ? "?" : ",?";
-        args.emplace_back(code);
+        args.emplace_back(std::move(code));
     }
     return marks.empty() ? "" : " AND " + column + " IN (" + marks + ")";
 }
@@ -50,16 +56,17 @@ Condition PeriodCondition(const DashboardData& d, const models::SessionUser& use
 // The conditions already keep deleted entries out.
 std::string CentsTotal(std::string_view column) { return "COALESCE(" + core::SqlCentsSum(column) + ", 0)"; }
 
-void ReadTotals(db::Connection& conn, const Condition& c, DashboardData& d) {
-    core::Money entradas, saidas;
-    auto st = conn.Query("SELECT " + CentsTotal("f.valorentrada") + " as entradas, " + CentsTotal("f.valorsaida") +
-                             " as saidas FROM fluxo f WHERE " + c.sql,
-                         c.args, [&](const db::Row& r) -> Status {
-                             entradas = r.Cents(0);
-                             saidas = r.Cents(1);
-                             return Ok();
-                         });
-    if (!st) entradas = saidas = core::Money();
+// The same selection as PeriodCondition, phrased as a ledger filter so that
+// the totals come from the kept summary.
+void ReadTotals(db::Connection& conn, DashboardData& d, const models::SessionUser& user) {
+    models::FiltrosFluxo f;
+    f.PeriodoMovIni = d.DataIni;
+    f.PeriodoMovFim = d.DataFim;
+    f.Caixas = NonBlank(d.Caixas);
+    f.PlanosContas = NonBlank(d.Planos);
+    auto sums = SumSelected(conn, false, f, user);
+    const core::Money entradas = sums ? sums->Entradas : core::Money();
+    const core::Money saidas = sums ? sums->Saidas : core::Money();
     d.TotalEntradas = entradas.ToStored();
     d.TotalSaidas = saidas.ToStored();
     d.Saldo = (entradas - saidas).ToStored();
@@ -113,7 +120,7 @@ DashboardData FluxoRepository::GetDashboardData(const std::string& dataIni, cons
     if (!pooled) return d;
     db::Connection& conn = **pooled;
     const Condition c = PeriodCondition(d, user);
-    ReadTotals(conn, c, d);
+    ReadTotals(conn, d, user);
     d.Despesas = ReadTop(conn, c, "f.valorsaida");
     d.Receitas = ReadTop(conn, c, "f.valorentrada");
     d.Evolucao = ReadEvolution(conn, c);

@@ -4,6 +4,7 @@
 #include "internal/repository/fluxo_repository.h"
 #include "internal/repository/fluxo_row.h"
 #include "internal/repository/fluxo_sort.h"
+#include "internal/repository/fluxo_sums.h"
 
 namespace orlix::repository {
 namespace {
@@ -19,24 +20,15 @@ int64_t PageOffset(int64_t page) {
     return page > kMaxPage ? std::numeric_limits<int64_t>::max() : (page - 1) * kFluxoPageSize;
 }
 
-std::string CountAndSumSql(const WhereClause& where) {
-    return "SELECT COUNT(*) as total_registros, " + LiveCentsSum("f.valorentrada") + " as total_entrada, " +
-           LiveCentsSum("f.valorsaida") + " as total_saida FROM fluxo f" + where.WherePart();
-}
-
 // Count and sums of everything the filter selects. A failed read is an
 // error: zeros here would read as a true balance.
-Status FillListingTotals(db::Connection& conn, const WhereClause& where, int64_t page, Totais& totais) {
-    core::Money entradas, saidas;
-    TRY_WRAP("erro ao somar fluxo", conn.Query(CountAndSumSql(where), where.Bound(), [&](const db::Row& r) -> Status {
-        totais.TotalRegistros = r.Int(0);
-        entradas = r.Cents(1);
-        saidas = r.Cents(2);
-        return Ok();
-    }));
-    totais.Entradas = entradas.ToStored();
-    totais.Saidas = saidas.ToStored();
-    totais.Saldo = (entradas - saidas).ToStored();
+Status FillListingTotals(db::Connection& conn, const FiltrosFluxo& filtros, const SessionUser& user, int64_t page,
+                         Totais& totais) {
+    const LedgerSums sums = TRY_WRAP("erro ao somar fluxo", SumSelected(conn, false, filtros, user));
+    totais.TotalRegistros = sums.Count;
+    totais.Entradas = sums.Entradas.ToStored();
+    totais.Saidas = sums.Saidas.ToStored();
+    totais.Saldo = (sums.Entradas - sums.Saidas).ToStored();
     totais.Pagina = page;
     auto pages = static_cast<int64_t>(std::ceil(static_cast<double>(totais.TotalRegistros) / kFluxoPageSize));
     totais.TotalPaginas = std::max<int64_t>(1, pages);
@@ -44,19 +36,11 @@ Status FillListingTotals(db::Connection& conn, const WhereClause& where, int64_t
 }
 
 Expected<Totais> SaldoAnteriorOn(db::Connection& conn, const FiltrosFluxo& filtros, const SessionUser& user) {
-    auto where = BuildWhere(true, filtros, user);
-    std::string sql = "SELECT " + LiveCentsSum("f.valorentrada") + " as total_entradas, " +
-                      LiveCentsSum("f.valorsaida") + " as total_saidas FROM fluxo f WHERE " + where.Joined;
-    core::Money entradas, saidas;
-    TRY_WRAP("erro ao calcular saldo anterior", conn.Query(sql, where.Bound(), [&](const db::Row& r) -> Status {
-        entradas = r.Cents(0);
-        saidas = r.Cents(1);
-        return Ok();
-    }));
+    const LedgerSums sums = TRY_WRAP("erro ao calcular saldo anterior", SumSelected(conn, true, filtros, user));
     Totais t;
-    t.Entradas = entradas.ToStored();
-    t.Saidas = saidas.ToStored();
-    t.Saldo = (entradas - saidas).ToStored();
+    t.Entradas = sums.Entradas.ToStored();
+    t.Saidas = sums.Saidas.ToStored();
+    t.Saldo = (sums.Entradas - sums.Saidas).ToStored();
     return t;
 }
 
@@ -148,7 +132,7 @@ Expected<FluxoPage> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, cons
     const int64_t page = std::max<int64_t>(1, filtros.Pagina);
     const auto where = BuildWhere(false, filtros, user);
     FluxoPage out;
-    TRY(FillListingTotals(conn, where, page, out.Totais));
+    TRY(FillListingTotals(conn, filtros, user, page, out.Totais));
 
     core::Money carried;
     if (!filtros.PeriodoMovIni.empty()) {

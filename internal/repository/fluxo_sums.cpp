@@ -1,0 +1,140 @@
+#include "internal/repository/fluxo_sums.h"
+
+#include "internal/core/date.h"
+#include "internal/db/fluxo_summary.h"
+
+namespace orlix::repository {
+namespace {
+
+using models::FiltrosFluxo;
+using models::SessionUser;
+
+bool IsDayOrEmpty(const std::string& text) { return text.empty() || core::ParseIsoDay(text).has_value(); }
+
+// The listing's bounds on the movement date as the plain query compares
+// them: "" for an open end.
+struct MovementRange {
+    std::string from, to;
+};
+
+MovementRange RangeOf(bool saldoAnterior, const FiltrosFluxo& f) {
+    if (saldoAnterior) return {"", DayBeforeEnd(f.PeriodoMovIni)};
+    return {f.PeriodoMovIni, f.PeriodoMovFim};
+}
+
+WhereClause With(WhereClause where, std::string condition, std::vector<std::string> args) {
+    where.Conditions.push_back(std::move(condition));
+    for (auto& a : args) where.Args.push_back(std::move(a));
+    where.Joined.clear();
+    for (size_t i = 0; i < where.Conditions.size(); ++i) {
+        if (i) where.Joined += " AND ";
+        where.Joined += where.Conditions[i];
+    }
+    return where;
+}
+
+void AddInList(WhereClause& w, std::string_view column, const std::vector<std::string>& codes) {
+    if (codes.empty()) return;
+    std::string cond = std::string(column) + " IN (";
+    for (size_t i = 0; i < codes.size(); ++i) cond += i ? ",?" : "?";
+    w = With(std::move(w), cond + ")", codes);
+}
+
+// The filter on the summary's columns. Whole months strictly inside the
+// range: every date text of such a month compares inside both bounds, since
+// the month's seven characters already differ from the bounds' own.
+WhereClause SummaryWhere(bool saldoAnterior, const FiltrosFluxo& f, const SessionUser& user,
+                         const MovementRange& range) {
+    WhereClause w;
+    const bool admin = models::IsAdmin(user);
+    if (saldoAnterior || (!f.SomenteExcluidos && !f.MostrarExcluidos)) w = With(std::move(w), "s.situacao = 0", {});
+    else if (f.SomenteExcluidos) w = With(std::move(w), "s.situacao = 1", {});
+    if (!admin) w = With(std::move(w), core::VisibleBoxCondition("s."), {});
+    if (f.Situacao == "baixados") w = With(std::move(w), "s.confirmado = 1", {});
+    else if (f.Situacao == "abertos") w = With(std::move(w), "s.confirmado = 0", {});
+    w = With(std::move(w), "s.mes IS NOT NULL", {});
+    if (!range.from.empty()) w = With(std::move(w), "s.mes > ?", {range.from.substr(0, 7)});
+    if (!range.to.empty()) w = With(std::move(w), "s.mes < ?", {range.to.substr(0, 7)});
+    AddInList(w, "s.codigocontas", f.Caixas);
+    AddInList(w, "s.codigoplanodecontas", f.PlanosContas);
+    return w;
+}
+
+Expected<LedgerSums> ReadSums(db::Connection& conn, const std::string& sql, const db::Args& args) {
+    LedgerSums out;
+    TRY(conn.Query(sql, args, [&](const db::Row& r) -> Status {
+        out.Count = r.Int(0);
+        out.Entradas = r.Cents(1);
+        out.Saidas = r.Cents(2);
+        return Ok();
+    }));
+    return out;
+}
+
+Expected<LedgerSums> SummaryPart(db::Connection& conn, const WhereClause& w) {
+    return ReadSums(conn,
+                    "SELECT COALESCE(SUM(s.quantidade), 0), "
+                    "COALESCE(SUM(CASE WHEN s.situacao = 1 THEN 0 ELSE s.entradas END), 0), "
+                    "COALESCE(SUM(CASE WHEN s.situacao = 1 THEN 0 ELSE s.saidas END), 0) FROM fluxo_resumo s" +
+                        w.WherePart(),
+                    w.Bound());
+}
+
+void Add(LedgerSums& total, const LedgerSums& part) {
+    total.Count += part.Count;
+    total.Entradas += part.Entradas;
+    total.Saidas += part.Saidas;
+}
+
+// The entries the summary leaves to the ledger: the months holding a bound
+// (every date text of month M lies in ["M-", "M.")), read through the
+// movement-date index, and the entries whose date has no month.
+Status AddLedgerParts(db::Connection& conn, const WhereClause& plain, const MovementRange& range, LedgerSums& total) {
+    std::vector<std::string> edges;
+    if (!range.from.empty()) edges.push_back(range.from.substr(0, 7));
+    if (!range.to.empty() && (edges.empty() || edges[0] != range.to.substr(0, 7)))
+        edges.push_back(range.to.substr(0, 7));
+    for (const auto& month : edges) {
+        auto part = SumSelectedPlain(
+            conn, With(plain, "f.datamovimento >= ? AND f.datamovimento < ?", {month + "-", month + "."}));
+        Add(total, TRY(std::move(part)));
+    }
+    if (TRY(conn.QueryInt("SELECT EXISTS (SELECT 1 FROM fluxo_resumo WHERE mes IS NULL)")) == 0) return Ok();
+    auto irregular = SumSelectedPlain(conn, With(plain, "NOT " + db::HasSummaryMonth("f.datamovimento"), {}));
+    Add(total, TRY(std::move(irregular)));
+    return Ok();
+}
+
+}  // namespace
+
+bool SummaryCanAnswer(bool saldoAnterior, const FiltrosFluxo& f, const SessionUser& user) {
+    if (!f.Documento.empty() || !f.Historico.empty()) return false;
+    if (saldoAnterior) return core::ParseIsoDay(f.PeriodoMovIni).has_value();
+    // An ordinary user's deleted entries are chosen by who deleted them.
+    if ((f.SomenteExcluidos || f.MostrarExcluidos) && !models::IsAdmin(user)) return false;
+    if (f.AtalhoHoje || f.AtalhoSemana || f.AtalhoMes || f.CadastradoHoje) return false;
+    for (const auto* other : {&f.PeriodoCadIni, &f.PeriodoCadFim, &f.PeriodoOcoIni, &f.PeriodoOcoFim,
+                              &f.PeriodoAtuIni, &f.PeriodoAtuFim})
+        if (!other->empty()) return false;
+    return IsDayOrEmpty(f.PeriodoMovIni) && IsDayOrEmpty(f.PeriodoMovFim);
+}
+
+Expected<LedgerSums> SumSelectedPlain(db::Connection& conn, const WhereClause& where) {
+    return ReadSums(conn,
+                    "SELECT COUNT(*), " + LiveCentsSum("f.valorentrada") + ", " + LiveCentsSum("f.valorsaida") +
+                        " FROM fluxo f" + where.WherePart(),
+                    where.Bound());
+}
+
+Expected<LedgerSums> SumSelected(db::Connection& conn, bool saldoAnterior, const FiltrosFluxo& f,
+                                 const SessionUser& user) {
+    const WhereClause plain = BuildWhere(saldoAnterior, f, user);
+    if (!SummaryCanAnswer(saldoAnterior, f, user) || !TRY(db::SummariesCurrent(conn)))
+        return SumSelectedPlain(conn, plain);
+    const MovementRange range = RangeOf(saldoAnterior, f);
+    LedgerSums total = TRY(SummaryPart(conn, SummaryWhere(saldoAnterior, f, user, range)));
+    TRY(AddLedgerParts(conn, plain, range, total));
+    return total;
+}
+
+}  // namespace orlix::repository

@@ -1,0 +1,35 @@
+#pragma once
+// The count and the totals of what a ledger filter selects: the figures
+// behind the listing's totals, the previous balance and the dashboard. Read
+// from the summary kept beside the ledger (db/fluxo_summary.h) whenever the
+// filter names only what it holds; otherwise, and as the reference, by the
+// plain query over the ledger.
+#include <cstdint>
+
+#include "internal/core/money.h"
+#include "internal/db/connection.h"
+#include "internal/models/records.h"
+#include "internal/repository/fluxo_filters.h"
+
+namespace orlix::repository {
+
+struct LedgerSums {
+    int64_t Count = 0;
+    // Deleted entries count but add nothing.
+    core::Money Entradas, Saidas;
+    friend bool operator==(const LedgerSums&, const LedgerSums&) = default;
+};
+
+// What BuildWhere(saldoAnterior, filtros, user) selects.
+Expected<LedgerSums> SumSelected(db::Connection& conn, bool saldoAnterior, const models::FiltrosFluxo& filtros,
+                                 const models::SessionUser& user);
+
+// The same by the plain query alone.
+Expected<LedgerSums> SumSelectedPlain(db::Connection& conn, const WhereClause& where);
+
+// True when the summary holds every column the filter names (movement dates
+// as whole days, boxes, chart lines, situation, deletion state, the
+// reserved-box rule); whether the summary is present is checked apart.
+bool SummaryCanAnswer(bool saldoAnterior, const models::FiltrosFluxo& filtros, const models::SessionUser& user);
+
+}  // namespace orlix::repository
