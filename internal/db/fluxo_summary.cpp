@@ -36,8 +36,7 @@ std::string Confirmed(std::string_view t) {
 }
 
 std::string State(std::string_view t) {
-    return "(CASE WHEN " + core::DeletedCondition(t) + " THEN 1 WHEN " + core::LiveCondition(t) +
-           " THEN 0 ELSE 2 END)";
+    return "(CASE WHEN " + core::DeletedCondition(t) + " THEN 1 WHEN " + core::LiveCondition(t) + " THEN 0 ELSE 2 END)";
 }
 
 // Whole cents of one amount as the ledger's sums take it (NULL adds nothing).
@@ -65,9 +64,9 @@ std::string AddRow(std::string_view t) {
 }
 
 std::string RemoveRow(std::string_view t) {
-    return "UPDATE fluxo_resumo SET quantidade = quantidade - 1, entradas = entradas - " +
-           RowCents(t, "valorentrada") + ", saidas = saidas - " + RowCents(t, "valorsaida") + " WHERE " +
-           KeyMatch(t) + ";\nDELETE FROM fluxo_resumo WHERE quantidade = 0 AND " + KeyMatch(t) + ";\n";
+    return "UPDATE fluxo_resumo SET quantidade = quantidade - 1, entradas = entradas - " + RowCents(t, "valorentrada") +
+           ", saidas = saidas - " + RowCents(t, "valorsaida") + " WHERE " + KeyMatch(t) +
+           ";\nDELETE FROM fluxo_resumo WHERE quantidade = 0 AND " + KeyMatch(t) + ";\n";
 }
 
 // Edits that touch none of the summed columns (history, notes, user) leave

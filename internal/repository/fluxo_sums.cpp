@@ -47,11 +47,15 @@ WhereClause SummaryWhere(bool saldoAnterior, const FiltrosFluxo& f, const Sessio
                          const MovementRange& range) {
     WhereClause w;
     const bool admin = models::IsAdmin(user);
-    if (saldoAnterior || (!f.SomenteExcluidos && !f.MostrarExcluidos)) w = With(std::move(w), "s.situacao = 0", {});
-    else if (f.SomenteExcluidos) w = With(std::move(w), "s.situacao = 1", {});
+    if (saldoAnterior || (!f.SomenteExcluidos && !f.MostrarExcluidos))
+        w = With(std::move(w), "s.situacao = 0", {});
+    else if (f.SomenteExcluidos)
+        w = With(std::move(w), "s.situacao = 1", {});
     if (!admin) w = With(std::move(w), core::VisibleBoxCondition("s."), {});
-    if (f.Situacao == "baixados") w = With(std::move(w), "s.confirmado = 1", {});
-    else if (f.Situacao == "abertos") w = With(std::move(w), "s.confirmado = 0", {});
+    if (f.Situacao == "baixados")
+        w = With(std::move(w), "s.confirmado = 1", {});
+    else if (f.Situacao == "abertos")
+        w = With(std::move(w), "s.confirmado = 0", {});
     w = With(std::move(w), "s.mes IS NOT NULL", {});
     if (!range.from.empty()) w = With(std::move(w), "s.mes > ?", {range.from.substr(0, 7)});
     if (!range.to.empty()) w = With(std::move(w), "s.mes < ?", {range.to.substr(0, 7)});
@@ -113,8 +117,8 @@ bool SummaryCanAnswer(bool saldoAnterior, const FiltrosFluxo& f, const SessionUs
     // An ordinary user's deleted entries are chosen by who deleted them.
     if ((f.SomenteExcluidos || f.MostrarExcluidos) && !models::IsAdmin(user)) return false;
     if (f.AtalhoHoje || f.AtalhoSemana || f.AtalhoMes || f.CadastradoHoje) return false;
-    for (const auto* other : {&f.PeriodoCadIni, &f.PeriodoCadFim, &f.PeriodoOcoIni, &f.PeriodoOcoFim,
-                              &f.PeriodoAtuIni, &f.PeriodoAtuFim})
+    for (const auto* other :
+         {&f.PeriodoCadIni, &f.PeriodoCadFim, &f.PeriodoOcoIni, &f.PeriodoOcoFim, &f.PeriodoAtuIni, &f.PeriodoAtuFim})
         if (!other->empty()) return false;
     return IsDayOrEmpty(f.PeriodoMovIni) && IsDayOrEmpty(f.PeriodoMovFim);
 }

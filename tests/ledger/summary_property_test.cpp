@@ -28,9 +28,14 @@ bool Chance(std::mt19937& rng, int percent) { return std::uniform_int_distributi
 // Dates on month edges, with and without a time, and texts that are no date
 // at all (stored as they were written by older programs or outside tools).
 db::Arg RandomDate(std::mt19937& rng) {
-    static const std::vector<db::Arg> odd = {nullptr,        std::string(""), std::string("2024-1-5"),
-                                             std::string("31/01/2024"), int64_t{20240105}, std::string("2024-02"),
-                                             std::string("2024-02-01T10:00:00"), std::string("2024-03-01")};
+    static const std::vector<db::Arg> odd = {nullptr,
+                                             std::string(""),
+                                             std::string("2024-1-5"),
+                                             std::string("31/01/2024"),
+                                             int64_t{20240105},
+                                             std::string("2024-02"),
+                                             std::string("2024-02-01T10:00:00"),
+                                             std::string("2024-03-01")};
     if (Chance(rng, 10)) return Pick(rng, odd);
     const int year = std::uniform_int_distribution<int>(2023, 2025)(rng);
     const int month = std::uniform_int_distribution<int>(1, 12)(rng);
@@ -52,14 +57,14 @@ db::Arg RandomAmount(std::mt19937& rng) {
 db::Args RandomRow(std::mt19937& rng) {
     static const std::vector<db::Arg> boxes = {nullptr, int64_t{0}, int64_t{1}, int64_t{2}, int64_t{3}, int64_t{9}};
     static const std::vector<db::Arg> lines = {nullptr, int64_t{0}, int64_t{1}, int64_t{2}, int64_t{7}};
-    static const std::vector<db::Arg> deleted = {int64_t{0},       std::string("0"), std::string("N"), nullptr,
-                                                 int64_t{1},       std::string("1"), std::string("S"),
-                                                 std::string("X"), std::string("")};
+    static const std::vector<db::Arg> deleted = {int64_t{0},       std::string("0"), std::string("N"),
+                                                 nullptr,          int64_t{1},       std::string("1"),
+                                                 std::string("S"), std::string("X"), std::string("")};
     static const std::vector<db::Arg> confirmed = {int64_t{0}, int64_t{1}, nullptr, int64_t{2}, std::string("x")};
     static const std::vector<db::Arg> users = {std::string("admin"), std::string("ana"), std::string("Ana Lima"),
                                                std::string("sistema")};
-    return {Pick(rng, boxes),    RandomDate(rng),      RandomAmount(rng), RandomAmount(rng), Pick(rng, lines),
-            Pick(rng, deleted),  Pick(rng, confirmed), Pick(rng, users)};
+    return {Pick(rng, boxes), RandomDate(rng),    RandomAmount(rng),    RandomAmount(rng),
+            Pick(rng, lines), Pick(rng, deleted), Pick(rng, confirmed), Pick(rng, users)};
 }
 
 std::string RandomDay(std::mt19937& rng) {
@@ -102,8 +107,9 @@ protected:
         legacy.replace(legacy.find("excluido CHAR(1) NOT NULL DEFAULT 'N'"), 37, "excluido CHAR(1)");
         ASSERT_TRUE(database_->Exec(legacy));
         Migrate();
-        Exec("INSERT INTO contas (codigocontas, descricao, administrador) VALUES (1, 'Caixa', 0), (2, 'Cofre', 1), "
-             "(3, 'Banco', NULL)");
+        Exec(
+            "INSERT INTO contas (codigocontas, descricao, administrador) VALUES (1, 'Caixa', 0), (2, 'Cofre', 1), "
+            "(3, 'Banco', NULL)");
     }
     void Migrate() {
         auto conn = database_->Acquire();
@@ -116,13 +122,14 @@ protected:
     }
     void AddRandomRows(std::mt19937& rng, int n) {
         for (int i = 0; i < n; ++i)
-            Exec("INSERT INTO fluxo (codigocontas, datamovimento, valorentrada, valorsaida, codigoplanodecontas, "
-                 "excluido, confirmacao, usuario, historico) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'x')",
-                 RandomRow(rng));
+            Exec(
+                "INSERT INTO fluxo (codigocontas, datamovimento, valorentrada, valorsaida, codigoplanodecontas, "
+                "excluido, confirmacao, usuario, historico) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'x')",
+                RandomRow(rng));
     }
     // Random edits of every summed column, and deletions.
     void ChangeRandomRows(std::mt19937& rng, int n) {
-        static const std::vector<std::string> columns = {"codigocontas", "datamovimento", "valorentrada",
+        static const std::vector<std::string> columns = {"codigocontas", "datamovimento",       "valorentrada",
                                                          "valorsaida",   "codigoplanodecontas", "excluido",
                                                          "confirmacao"};
         for (int i = 0; i < n; ++i) {
@@ -133,8 +140,7 @@ protected:
             }
             const db::Args row = RandomRow(rng);  // its first values follow `columns`
             const size_t col = std::uniform_int_distribution<size_t>(0, columns.size() - 1)(rng);
-            Exec("UPDATE fluxo SET " + columns[col] + " = ?, historico = 'y' WHERE codigofluxo = ?",
-                 {row[col], code});
+            Exec("UPDATE fluxo SET " + columns[col] + " = ?, historico = 'y' WHERE codigofluxo = ?", {row[col], code});
         }
     }
     int64_t Mismatches() {
@@ -152,8 +158,8 @@ protected:
             const FiltrosFluxo f = RandomFilter(rng);
             for (const auto& user : {Admin(), Ordinary()}) {
                 for (bool saldoAnterior : {false, true}) {
-                    SCOPED_TRACE("filter " + std::to_string(i) + " ini=" + f.PeriodoMovIni + " fim=" +
-                                 f.PeriodoMovFim + " situacao=" + f.Situacao + " user=" + user.Usuario +
+                    SCOPED_TRACE("filter " + std::to_string(i) + " ini=" + f.PeriodoMovIni + " fim=" + f.PeriodoMovFim +
+                                 " situacao=" + f.Situacao + " user=" + user.Usuario +
                                  " saldoAnterior=" + std::to_string(saldoAnterior));
                     auto fast = repository::SumSelected(**conn, saldoAnterior, f, user);
                     auto plain = repository::SumSelectedPlain(**conn, repository::BuildWhere(saldoAnterior, f, user));
