@@ -124,6 +124,8 @@ Status Rebuild(Connection& conn) {
 
 }  // namespace
 
+std::span<const std::string_view> SummaryTriggers() { return kTriggers; }
+
 std::string SummaryMonth(std::string_view column) {
     return "(CASE WHEN " + HasSummaryMonth(column) + " THEN substr(" + std::string(column) + ", 1, 7) END)";
 }

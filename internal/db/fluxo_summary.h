@@ -14,6 +14,7 @@
 //   situacao      0 live, 1 deleted, 2 neither (core/ledger_rules.h)
 //   quantidade, entradas, saidas   count and whole cents, each row rounded
 //                 as core::SqlCentsSum rounds it; deleted rows included
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,10 @@
 namespace orlix::db {
 
 inline constexpr std::string_view kSummaryTable = "fluxo_resumo";
+
+// The triggers on fluxo that keep the summary. A bulk load may drop them
+// for its run (db/bulk_load.h) and must end with RebuildSummaries.
+std::span<const std::string_view> SummaryTriggers();
 
 // The summary's month key of a stored movement date (`column` is trusted SQL
 // such as "f.datamovimento"); NULL when the value is not such a date.
