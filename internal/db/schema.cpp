@@ -6,6 +6,7 @@
 
 #include "internal/core/log.h"
 #include "internal/db/fluxo_summary.h"
+#include "internal/db/search_index.h"
 
 namespace orlix::db {
 namespace {
@@ -276,8 +277,10 @@ Status migrateSchema(Connection& conn) {
     RepairNulls(conn);
     // Without its summary the program still answers everything, only slower
     // (every reader falls back to the ledger): a file that cannot take it,
-    // such as a read-only one, still opens.
+    // such as a read-only one, still opens. The same holds for the search
+    // index: searches scan the texts while it is missing.
     if (auto st = EnsureSummaries(conn); !st) log::Printf("resumos do fluxo indisponiveis: {}", st.error().message);
+    if (auto st = EnsureSearchIndex(conn); !st) log::Printf("indice de busca indisponivel: {}", st.error().message);
     return Ok();
 }
 

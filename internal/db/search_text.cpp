@@ -63,6 +63,37 @@ Status RegisterFold(sqlite3* db) {
     return Ok();
 }
 
+std::string FoldSelect(const std::vector<SqlColumn>& columns, std::string_view from) {
+    // lower() folds A-Z only, as FoldText does; each Latin-1 letter is the two
+    // bytes 0xC3 0x80..0xBF, replaced by its plain letter.
+    constexpr int kLettersPerStep = 20;
+    std::vector<std::vector<int>> steps(1);
+    for (int i = 0; i < 64; ++i) {
+        if (!kLatin1[i]) continue;
+        if (static_cast<int>(steps.back().size()) == kLettersPerStep) steps.emplace_back();
+        steps.back().push_back(i);
+    }
+    auto replaced = [&](std::string sql, const std::vector<int>& letters) {
+        for (int i : letters) {
+            const char letter[] = {static_cast<char>(0xC3), static_cast<char>(0x80 + i), 0};
+            sql = "replace(" + sql + ", '" + letter + "', '" + kLatin1[i] + "')";
+        }
+        return sql;
+    };
+    std::string sql;
+    for (size_t step = 0; step < steps.size(); ++step) {
+        std::string select = "SELECT ";
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const auto& col = columns[c];
+            std::string value = step == 0 ? col.expression : col.name;
+            if (col.folded) value = replaced(step == 0 ? "lower(" + value + ")" : value, steps[step]);
+            select += (c ? ", " : "") + value + " AS " + col.name;
+        }
+        sql = step == 0 ? select + (from.empty() ? "" : " " + std::string(from)) : select + " FROM (" + sql + ")";
+    }
+    return sql;
+}
+
 TextCondition ContainsText(std::string_view column, std::string_view text, bool negate) {
     std::string col(column);
     std::string like = "fold(" + col + ") " + (negate ? "NOT LIKE" : "LIKE") + " ? ESCAPE '\\'";

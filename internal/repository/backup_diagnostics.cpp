@@ -6,6 +6,7 @@
 
 #include "internal/repository/backup_files.h"
 #include "internal/repository/backup_repository.h"
+#include "internal/db/search_index.h"
 #include "internal/core/ascii.h"
 
 namespace orlix::repository {
@@ -49,7 +50,7 @@ void ReadDatabaseFigures(db::Database& db, DiagnosticsData& d) {
                        return Ok();
                    });
     for (const auto& t : tables) {
-        if (t == "planosubcontas") continue;
+        if (t == "planosubcontas" || db::IsSearchIndexTable(t)) continue;
         auto n = db.QueryInt("SELECT COUNT(*) FROM " + Quoted(t));
         d.TableCounts[t] = n ? *n : 0;
     }

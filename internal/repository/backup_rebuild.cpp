@@ -9,6 +9,7 @@
 #include <cctype>
 
 #include "internal/repository/backup_repository.h"
+#include "internal/db/search_index.h"
 #include "internal/core/ascii.h"
 
 namespace orlix::repository {
@@ -107,7 +108,9 @@ Expected<std::vector<TableCopy>> BackupRepository::CopyTablesInto(const std::str
     TRY(live->Query("SELECT sql, name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' AND sql IS "
                     "NOT NULL",
                     {}, [&](const db::Row& row) -> Status {
-                        if (!row.IsNull(0) && !row.IsNull(1)) tables.emplace_back(row.Text(1), row.Text(0));
+                        // The search index is rebuilt from fluxo when the copy is opened.
+                        if (row.IsNull(0) || row.IsNull(1) || db::IsSearchIndexTable(row.Text(1))) return Ok();
+                        tables.emplace_back(row.Text(1), row.Text(0));
                         return Ok();
                     }));
 

@@ -1,6 +1,6 @@
 #include "internal/repository/fluxo_filters.h"
 
-#include "internal/db/search_text.h"
+#include "internal/db/search_index.h"
 
 #include "internal/core/clock.h"
 
@@ -60,10 +60,12 @@ void AddDeletedState(Builder& b, bool saldoAnterior, const FiltrosFluxo& f, cons
     }
 }
 
-void AddTextSearch(Builder& b, std::string_view column, const std::string& text, bool notLike) {
+void AddTextSearch(Builder& b, std::string_view column, std::string_view indexColumn, const std::string& text,
+                   bool notLike) {
     if (text.empty()) return;
-    auto cond = db::ContainsText(column, text, notLike);
-    b.Add(std::move(cond.sql), std::move(cond.arg));
+    auto cond = db::IndexedContainsText("f.codigofluxo", column, indexColumn, text, notLike);
+    b.Add(std::move(cond.sql));
+    for (auto& arg : cond.args) b.AddArg(std::move(arg));
 }
 
 void AddSituation(Builder& b, const std::string& situacao) {
@@ -138,8 +140,8 @@ WhereClause BuildWhere(bool saldoAnterior, const FiltrosFluxo& f, const SessionU
     Builder b;
     AddDeletedState(b, saldoAnterior, f, user);
     if (!models::IsAdmin(user)) b.Add(VisibleBoxCondition());
-    AddTextSearch(b, "f.numerodocumento", f.Documento, f.DocumentoNotLike);
-    AddTextSearch(b, "f.historico", f.Historico, f.HistoricoNotLike);
+    AddTextSearch(b, "f.numerodocumento", "documento", f.Documento, f.DocumentoNotLike);
+    AddTextSearch(b, "f.historico", "historico", f.Historico, f.HistoricoNotLike);
     AddSituation(b, f.Situacao);
     AddDates(b, saldoAnterior, f);
     AddInList(b, "f.codigocontas", f.Caixas);
