@@ -1,5 +1,6 @@
 #include "internal/db/search_index.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 
@@ -14,76 +15,100 @@ namespace {
 // Below this many entries the build takes well under a second and says nothing.
 constexpr int64_t kQuietBuildRows = 200000;
 
-std::string CreateTableSql() {
-    // The texts are folded before they reach the index, so the tokenizer must
-    // not fold again: its own folding is not ours.
-    return fmt::format("CREATE VIRTUAL TABLE {} USING fts5(historico, documento, tokenize = 'trigram case_sensitive 1')",
-                       kSearchIndexTable);
+// One index table per searched column of fluxo.
+struct IndexedColumn {
+    std::string_view name;    // "historico" / "documento", the index's own name
+    std::string_view column;  // the column of fluxo
+};
+constexpr IndexedColumn kIndexed[] = {{"historico", "historico"}, {"documento", "numerodocumento"}};
+
+std::string TableOf(std::string_view name) { return fmt::format("{}_{}", kSearchIndexTable, name); }
+
+// Contentless, without positions or sizes: the index only has to say which
+// entries hold every trigram of a text (the exact test does the rest), and
+// so it costs a fraction of the ledger's size. The texts are folded before
+// they reach it, so the tokenizer must not fold again: its folding is not ours.
+std::string CreateTableSql(const IndexedColumn& ix) {
+    return fmt::format("CREATE VIRTUAL TABLE {} USING fts5(texto, tokenize = 'trigram case_sensitive 1', "
+                       "content = '', detail = none, columnsize = 0)",
+                       TableOf(ix.name));
 }
 
-// Fills the index from `row` ("new" in a trigger, "fluxo" for a build).
-std::string InsertFoldedSql(std::string_view row, std::string_view from) {
-    const std::string r(row);
-    return fmt::format("INSERT INTO {}(rowid, historico, documento) {}", kSearchIndexTable,
-                       FoldSelect({{"c", r + ".codigofluxo", false},
-                                   {"h", r + ".historico", true},
-                                   {"d", r + ".numerodocumento", true}},
-                                  from));
+// Adds (or, for a contentless table, takes out: it must be told the very
+// text it was given) the folded text of `row` ("new" or "old" in a trigger,
+// "fluxo" for a build) to one index.
+std::string WriteSql(const IndexedColumn& ix, bool remove, std::string_view row, std::string_view from) {
+    const std::string table = TableOf(ix.name), r(row);
+    std::string folded = FoldSelect({{"c", r + ".codigofluxo", false}, {"t", r + "." + std::string(ix.column), true}},
+                                    from);
+    if (!remove) return fmt::format("INSERT INTO {}(rowid, texto) {};", table, folded);
+    return fmt::format("INSERT INTO {0}({0}, rowid, texto) SELECT 'delete', c, t FROM ({1});", table, folded);
 }
 
-std::string InsertNewSql() { return InsertFoldedSql("new", "") + ";"; }
+std::string ForEachIndex(bool remove, std::string_view row, std::string_view from) {
+    std::string sql;
+    for (const auto& ix : kIndexed) sql += WriteSql(ix, remove, row, from) + " ";
+    return sql;
+}
 
 struct Trigger {
     std::string name;
     std::string sql;
 };
 
-// An INSERT OR REPLACE on fluxo removes the row it replaces without running
-// the delete trigger, so the insert clears the code's old text itself.
-std::array<Trigger, 3> Triggers() {
+std::array<Trigger, 5> Triggers() {
     const std::string t(kSearchIndexTable);
+    auto trigger = [&](std::string suffix, std::string_view when, const std::string& body) {
+        std::string name = t + "_" + suffix;
+        return Trigger{name, fmt::format("CREATE TRIGGER {} {} ON fluxo BEGIN {}END", name, when, body)};
+    };
+    const std::string columns = "codigofluxo, historico, numerodocumento";
     return {{
-        {t + "_ai", fmt::format("CREATE TRIGGER {0}_ai AFTER INSERT ON fluxo BEGIN "
-                                "DELETE FROM {0} WHERE rowid = new.codigofluxo; {1} END",
-                                t, InsertNewSql())},
-        {t + "_au", fmt::format("CREATE TRIGGER {0}_au AFTER UPDATE OF codigofluxo, historico, numerodocumento "
-                                "ON fluxo BEGIN DELETE FROM {0} WHERE rowid IN (old.codigofluxo, new.codigofluxo); "
-                                "{1} END",
-                                t, InsertNewSql())},
-        {t + "_ad", fmt::format("CREATE TRIGGER {0}_ad AFTER DELETE ON fluxo BEGIN "
-                                "DELETE FROM {0} WHERE rowid = old.codigofluxo; END",
-                                t)},
+        // An INSERT OR REPLACE removes the row it replaces without running
+        // the delete trigger: its text leaves the index here. Before the
+        // insert an unnamed code reads as -1, so that code is left alone: at
+        // worst an entry coded -1 keeps an old text as a mere candidate.
+        trigger("bi", "BEFORE INSERT",
+                ForEachIndex(true, "fluxo", "FROM fluxo WHERE codigofluxo = new.codigofluxo AND new.codigofluxo <> -1")),
+        trigger("ai", "AFTER INSERT", ForEachIndex(false, "new", "")),
+        // Also the row an UPDATE OR REPLACE of the code would overwrite.
+        trigger("bu", "BEFORE UPDATE OF " + columns,
+                ForEachIndex(true, "fluxo", "FROM fluxo WHERE codigofluxo IN (old.codigofluxo, new.codigofluxo)")),
+        trigger("au", "AFTER UPDATE OF " + columns, ForEachIndex(false, "new", "")),
+        trigger("ad", "AFTER DELETE", ForEachIndex(true, "old", "")),
     }};
 }
 
-// True when the table exists and each trigger is exactly the one this build
+// True when the tables exist and each trigger is exactly the one this build
 // writes (a changed fold changes the trigger text, and the index is rebuilt).
 Expected<bool> IsCurrent(Connection& conn) {
     int found = 0;
     bool same = true;
     const auto triggers = Triggers();
-    TRY(conn.Query("SELECT name, sql FROM sqlite_master WHERE name = ? OR tbl_name = 'fluxo' AND type = 'trigger'",
-                   {std::string(kSearchIndexTable)}, [&](const Row& r) -> Status {
-                       std::string name = r.Text(0);
-                       if (name == kSearchIndexTable) {
-                           ++found;
-                           return Ok();
-                       }
+    TRY(conn.Query("SELECT name, type, sql FROM sqlite_master WHERE name LIKE 'fluxo\\_busca\\_%' ESCAPE '\\'", {},
+                   [&](const Row& r) -> Status {
+                       const std::string name = r.Text(0);
+                       for (const auto& ix : kIndexed) found += name == TableOf(ix.name);
                        for (const auto& t : triggers) {
                            if (t.name != name) continue;
                            ++found;
-                           same = same && r.Text(1) == t.sql;
+                           same = same && r.Text(2) == t.sql;
                        }
                        return Ok();
                    }));
-    return same && found == static_cast<int>(triggers.size()) + 1;
+    return same && found == static_cast<int>(triggers.size() + std::size(kIndexed));
 }
 
 Status Build(Connection& conn) {
     for (const auto& t : Triggers()) TRY(conn.Exec("DROP TRIGGER IF EXISTS " + t.name));
-    TRY(conn.Exec(fmt::format("DROP TABLE IF EXISTS {}", kSearchIndexTable)));
-    TRY(conn.Exec(CreateTableSql()));
-    TRY(conn.Exec(InsertFoldedSql("fluxo", "FROM fluxo")));
+    for (const auto& ix : kIndexed) {
+        TRY(conn.Exec("DROP TABLE IF EXISTS " + TableOf(ix.name)));
+        TRY(conn.Exec(CreateTableSql(ix)));
+        // fold() is the C twin of the triggers' SQL fold (a test holds them
+        // equal) and builds a large ledger's index several times faster.
+        TRY(conn.Exec(fmt::format("INSERT INTO {}(rowid, texto) SELECT codigofluxo, fold({}) FROM fluxo",
+                                  TableOf(ix.name), ix.column)));
+    }
     for (const auto& t : Triggers()) TRY(conn.Exec(t.sql));
     return Ok();
 }
@@ -129,44 +154,52 @@ Status EnsureSearchIndex(Connection& conn) {
     return Ok();
 }
 
-bool IsSearchIndexTable(std::string_view table) {
-    if (!table.starts_with(kSearchIndexTable)) return false;
-    std::string_view rest = table.substr(kSearchIndexTable.size());
-    return rest.empty() || rest == "_data" || rest == "_idx" || rest == "_content" || rest == "_docsize" ||
-           rest == "_config";
-}
+bool IsSearchIndexTable(std::string_view table) { return table.starts_with(std::string(kSearchIndexTable) + "_"); }
 
-std::string IndexPhrase(std::string_view folded) {
+std::string IndexQuery(std::string_view folded) {
     // A trigram query needs three characters. A stray continuation byte
     // stored after a text's last character would be read as part of it, so a
     // final character beyond ASCII is left to the exact test.
-    size_t i = 0, chars = 0, asciiEnd = 0, charsAtAsciiEnd = 0;
+    std::vector<size_t> starts;  // where each character begins
+    size_t i = 0, asciiChars = 0, asciiEnd = 0;
     while (i < folded.size()) {
+        starts.push_back(i);
         const bool ascii = static_cast<unsigned char>(folded[i]) < 0x80;
         if (folded[i] == '\0' || !NextChar(folded, i)) return {};
-        ++chars;
         if (ascii) {
+            asciiChars = starts.size();
             asciiEnd = i;
-            charsAtAsciiEnd = chars;
         }
     }
-    if (charsAtAsciiEnd < 3) return {};
-    std::string phrase = "\"";
-    for (char c : folded.substr(0, asciiEnd)) phrase += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return phrase + "\"";
+    starts.resize(asciiChars);
+    starts.push_back(asciiEnd);
+    // Every trigram of the text, each a quoted term: the entries holding all
+    // of them are a superset of those containing the text.
+    std::vector<std::string> terms;
+    for (size_t c = 0; c + 3 < starts.size(); ++c) {
+        std::string term = "\"";
+        for (char ch : folded.substr(starts[c], starts[c + 3] - starts[c]))
+            term += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        term += "\"";
+        if (std::find(terms.begin(), terms.end(), term) == terms.end()) terms.push_back(std::move(term));
+    }
+    std::string query;
+    for (const auto& term : terms) query += (query.empty() ? "" : " AND ") + term;
+    return query;
 }
 
 IndexedTextCondition IndexedContainsText(std::string_view codeColumn, std::string_view column,
-                                         std::string_view indexColumn, std::string_view text, bool negate) {
+                                         std::string_view indexName, std::string_view text, bool negate) {
     auto scan = ContainsText(column, text, negate);
-    std::string phrase = IndexPhrase(FoldText(text));
-    if (phrase.empty()) return {std::move(scan.sql), {std::move(scan.arg)}};
+    std::string query = IndexQuery(FoldText(text));
+    if (query.empty()) return {std::move(scan.sql), {std::move(scan.arg)}};
     // The index narrows the rows; the exact test on them decides.
     auto exact = ContainsText(column, text, false);
-    std::string contains = fmt::format("({} IN (SELECT rowid FROM {} WHERE {} MATCH ?) AND {})", codeColumn,
-                                       kSearchIndexTable, indexColumn, exact.sql);
+    const std::string table = TableOf(indexName);
+    std::string contains =
+        fmt::format("({} IN (SELECT rowid FROM {} WHERE {} MATCH ?) AND {})", codeColumn, table, table, exact.sql);
     std::string sql = negate ? "NOT COALESCE(" + contains + ", 0)" : contains;
-    return {std::move(sql), {std::move(phrase), std::move(exact.arg)}};
+    return {std::move(sql), {std::move(query), std::move(exact.arg)}};
 }
 
 }  // namespace orlix::db

@@ -1,6 +1,6 @@
 #pragma once
 // The entries' history and document texts, folded as every search folds them
-// (search_text.h), in an FTS5 trigram table keyed by the entry's code. A
+// (search_text.h), in FTS5 trigram tables keyed by the entry's code. A
 // search reads it to pick the few entries that can contain the words and
 // keeps the exact fold() LIKE test on those, so the answers stay exactly the
 // scan's while a large ledger is not read row by row.
@@ -18,18 +18,18 @@ namespace orlix::db {
 
 inline constexpr std::string_view kSearchIndexTable = "fluxo_busca";
 
-// Creates the table and its triggers and fills them when the file lacks them
+// Creates the tables and their triggers and fills them when the file lacks them
 // or holds those of another fold (older files, restored backups, a repaired
 // copy); otherwise reads only the schema. Prints a progress line when the
 // ledger is large enough for the build to take a while.
 Status EnsureSearchIndex(Connection& conn);
 
-// The index table and the tables SQLite keeps for it: derived data, never
+// The index tables and the tables SQLite keeps for them: derived data, never
 // copied or counted as the user's.
 bool IsSearchIndexTable(std::string_view table);
 
 // "<column> contains text" (or does not, NULL counting as not containing),
-// through the index column "historico" or "documento" when the text allows,
+// through the index "historico" or "documento" when the text allows,
 // with its arguments in mark order. `codeColumn` is the entry code of the
 // row being tested.
 struct IndexedTextCondition {
@@ -37,11 +37,11 @@ struct IndexedTextCondition {
     std::vector<std::string> args;
 };
 IndexedTextCondition IndexedContainsText(std::string_view codeColumn, std::string_view column,
-                                         std::string_view indexColumn, std::string_view text, bool negate);
+                                         std::string_view indexName, std::string_view text, bool negate);
 
-// The FTS5 phrase that finds every entry containing the folded text, or ""
+// The FTS5 query that finds every entry containing the folded text, or ""
 // when the index cannot answer and the scan must (fewer than three letters,
 // text that is not UTF-8).
-std::string IndexPhrase(std::string_view foldedText);
+std::string IndexQuery(std::string_view foldedText);
 
 }  // namespace orlix::db

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -35,6 +36,9 @@ protected:
         ASSERT_TRUE(opened) << opened.error().message;
         db_ = *opened;
         ASSERT_TRUE(db_->Exec("DELETE FROM fluxo"));
+        for (const char* name : {"historico", "documento"})
+            ASSERT_TRUE(db_->Exec(fmt::format("CREATE VIRTUAL TABLE {0}_{1}_vocab USING fts5vocab({0}_{1}, 'row')",
+                                              kSearchIndexTable, name)));
     }
 
     std::set<int64_t> Codes(const std::string& condition, const std::vector<std::string>& args) {
@@ -48,21 +52,29 @@ protected:
         return out;
     }
 
-    // The index holds exactly the folded texts of the entries there are.
-    void ExpectInStep() {
-        using Texts = std::map<int64_t, std::pair<std::optional<std::string>, std::optional<std::string>>>;
-        auto read = [&](const std::string& sql) {
-            Texts out;
-            auto st = db_->Query(sql, {}, [&](const Row& r) -> Status {
-                auto text = [&](int i) { return r.IsNull(i) ? std::nullopt : std::optional(r.Text(i)); };
-                out[r.Int(0)] = {text(1), text(2)};
+    // Which entries hold each trigram, in each index.
+    std::map<std::string, int64_t> Vocabulary() {
+        std::map<std::string, int64_t> out;
+        for (const char* name : {"historico", "documento"}) {
+            std::string table = std::string(kSearchIndexTable) + "_" + name;
+            auto st = db_->Query("SELECT term, doc FROM " + table + "_vocab", {}, [&](const Row& r) -> Status {
+                out[std::string(name) + ":" + r.Text(0)] = r.Int(1);
                 return Ok();
             });
             EXPECT_TRUE(st) << st.error().message;
-            return out;
-        };
-        EXPECT_EQ(read("SELECT rowid, historico, documento FROM fluxo_busca"),
-                  read("SELECT codigofluxo, fold(historico), fold(numerodocumento) FROM fluxo"));
+        }
+        return out;
+    }
+
+    // The index kept by the triggers is the one a build makes from scratch.
+    void ExpectInStep() {
+        auto kept = Vocabulary();
+        auto pooled = db_->Acquire();
+        ASSERT_TRUE(pooled);
+        ASSERT_TRUE((*pooled)->Exec("DROP TRIGGER fluxo_busca_ai"));
+        ASSERT_TRUE(EnsureSearchIndex(**pooled));
+        EXPECT_EQ(kept, Vocabulary());
+        EXPECT_FALSE(kept.empty());
     }
 
     ::orlix::testing::TempDir dir_;
@@ -88,17 +100,24 @@ TEST_F(SearchIndex, SqlFoldIsFoldText) {
     }
 }
 
-TEST_F(SearchIndex, PhraseOnlyWhenTheIndexCanAnswer) {
+TEST_F(SearchIndex, QueryOnlyWhenTheIndexCanAnswer) {
     struct Case {
-        std::string folded, phrase;
+        std::string folded, query;
     } cases[] = {
-        {"ab", ""},          {"abc", "\"abc\""},   {"a\"b", "\"a\"\"b\""}, {"50%_x", "\"50%_x\""},
-        {"ab€", ""},         {"abc€", "\"abc\""},  {"€€€", ""},            {"ab\xC3", ""},
-        {std::string("ab\0c", 4), ""},
+        {"ab", ""},
+        {"abc", "\"abc\""},
+        {"abcab", "\"abc\" AND \"bca\" AND \"cab\""},
+        {"a\"bc", "\"a\"\"b\" AND \"\"\"bc\""},
+        {"50%_x", "\"50%\" AND \"0%_\" AND \"%_x\""},
+        {"ab€", ""},
+        {"a€cd€", "\"a€c\" AND \"€cd\""},
+        {"€€€", ""},
+        {"abc\xC3", ""},
+        {std::string("abc\0d", 5), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folded);
-        EXPECT_EQ(IndexPhrase(c.folded), c.phrase);
+        EXPECT_EQ(IndexQuery(c.folded), c.query);
     }
 }
 
@@ -134,7 +153,7 @@ TEST_F(SearchIndex, FindsWhatTheScanFinds) {
         for (int i = 0; i < rounds; ++i) {
             std::string text = needle();
             if (text.empty()) continue;
-            indexed += !IndexPhrase(FoldText(text)).empty();
+            indexed += !IndexQuery(FoldText(text)).empty();
             for (auto [column, indexColumn] : {std::pair{"f.historico", "historico"}, {"f.numerodocumento", "documento"}}) {
                 for (bool negate : {false, true}) {
                     SCOPED_TRACE(text + " in " + column + (negate ? " (not)" : ""));
@@ -173,10 +192,11 @@ TEST_F(SearchIndex, BuiltWhenMissingOrStale) {
         const char* name;
         const char* damage;
     } cases[] = {
-        {"no index", "DROP TABLE fluxo_busca; DROP TRIGGER fluxo_busca_ai; DROP TRIGGER fluxo_busca_au; DROP TRIGGER fluxo_busca_ad"},
+        {"no index", "DROP TABLE fluxo_busca_historico; DROP TABLE fluxo_busca_documento; DROP TRIGGER fluxo_busca_ai; "
+                     "DROP TRIGGER fluxo_busca_au; DROP TRIGGER fluxo_busca_ad; DROP TRIGGER fluxo_busca_bi; DROP TRIGGER fluxo_busca_bu"},
         {"a trigger missing", "DROP TRIGGER fluxo_busca_au"},
         {"another fold", "DROP TRIGGER fluxo_busca_ai; CREATE TRIGGER fluxo_busca_ai AFTER INSERT ON fluxo BEGIN "
-                         "INSERT INTO fluxo_busca(rowid, historico) VALUES (new.codigofluxo, new.historico); END"},
+                         "INSERT INTO fluxo_busca_historico(rowid, texto) VALUES (new.codigofluxo, new.historico); END"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
