@@ -29,9 +29,10 @@ std::string TableOf(std::string_view name) { return fmt::format("{}_{}", kSearch
 // so it costs a fraction of the ledger's size. The texts are folded before
 // they reach it, so the tokenizer must not fold again: its folding is not ours.
 std::string CreateTableSql(const IndexedColumn& ix) {
-    return fmt::format("CREATE VIRTUAL TABLE {} USING fts5(texto, tokenize = 'trigram case_sensitive 1', "
-                       "content = '', detail = none, columnsize = 0)",
-                       TableOf(ix.name));
+    return fmt::format(
+        "CREATE VIRTUAL TABLE {} USING fts5(texto, tokenize = 'trigram case_sensitive 1', "
+        "content = '', detail = none, columnsize = 0)",
+        TableOf(ix.name));
 }
 
 // Adds (or, for a contentless table, takes out: it must be told the very
@@ -39,8 +40,8 @@ std::string CreateTableSql(const IndexedColumn& ix) {
 // "fluxo" for a build) to one index.
 std::string WriteSql(const IndexedColumn& ix, bool remove, std::string_view row, std::string_view from) {
     const std::string table = TableOf(ix.name), r(row);
-    std::string folded = FoldSelect({{"c", r + ".codigofluxo", false}, {"t", r + "." + std::string(ix.column), true}},
-                                    from);
+    std::string folded =
+        FoldSelect({{"c", r + ".codigofluxo", false}, {"t", r + "." + std::string(ix.column), true}}, from);
     if (!remove) return fmt::format("INSERT INTO {}(rowid, texto) {};", table, folded);
     return fmt::format("INSERT INTO {0}({0}, rowid, texto) SELECT 'delete', c, t FROM ({1});", table, folded);
 }
@@ -68,8 +69,9 @@ std::array<Trigger, 5> Triggers() {
         // the delete trigger: its text leaves the index here. Before the
         // insert an unnamed code reads as -1, so that code is left alone: at
         // worst an entry coded -1 keeps an old text as a mere candidate.
-        trigger("bi", "BEFORE INSERT",
-                ForEachIndex(true, "fluxo", "FROM fluxo WHERE codigofluxo = new.codigofluxo AND new.codigofluxo <> -1")),
+        trigger(
+            "bi", "BEFORE INSERT",
+            ForEachIndex(true, "fluxo", "FROM fluxo WHERE codigofluxo = new.codigofluxo AND new.codigofluxo <> -1")),
         trigger("ai", "AFTER INSERT", ForEachIndex(false, "new", "")),
         // Also the row an UPDATE OR REPLACE of the code would overwrite.
         trigger("bu", "BEFORE UPDATE OF " + columns,

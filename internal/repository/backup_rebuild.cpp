@@ -105,7 +105,8 @@ Expected<std::vector<TableCopy>> BackupRepository::CopyTablesInto(const std::str
     auto live = TRY(lease->Acquire());
 
     std::vector<std::pair<std::string, std::string>> tables;  // name, creating statement
-    TRY(live->Query("SELECT sql, name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' AND sql IS "
+    TRY(
+        live->Query("SELECT sql, name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' AND sql IS "
                     "NOT NULL",
                     {}, [&](const db::Row& row) -> Status {
                         // The search index is rebuilt from fluxo when the copy is opened.

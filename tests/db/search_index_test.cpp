@@ -44,10 +44,11 @@ protected:
     std::set<int64_t> Codes(const std::string& condition, const std::vector<std::string>& args) {
         Args bound(args.begin(), args.end());
         std::set<int64_t> out;
-        auto st = db_->Query("SELECT f.codigofluxo FROM fluxo f WHERE " + condition, bound, [&](const Row& r) -> Status {
-            out.insert(r.Int(0));
-            return Ok();
-        });
+        auto st =
+            db_->Query("SELECT f.codigofluxo FROM fluxo f WHERE " + condition, bound, [&](const Row& r) -> Status {
+                out.insert(r.Int(0));
+                return Ok();
+            });
         EXPECT_TRUE(st) << st.error().message << "\n" << condition;
         return out;
     }
@@ -125,8 +126,9 @@ TEST_F(SearchIndex, QueryOnlyWhenTheIndexCanAnswer) {
 // of the plain scan, before and after the entries change.
 TEST_F(SearchIndex, FindsWhatTheScanFinds) {
     std::mt19937 rng(19);
-    const std::vector<std::string> pieces = {"a", "e", "A", "É", "é", "ç", "Ç", "ã", "Ã", "%", "_", "\"", "'",
-                                             " ", "x", "yz", "Æ", "ß", "€", "日", "\\", "ELÉTRICA", "\xC3", "\x80"};
+    const std::vector<std::string> pieces = {"a", "e", "A", "É",  "é",  "ç",        "Ç",    "ã",
+                                             "Ã", "%", "_", "\"", "'",  " ",        "x",    "yz",
+                                             "Æ", "ß", "€", "日", "\\", "ELÉTRICA", "\xC3", "\x80"};
     auto randomText = [&](int maxPieces) {
         std::string s;
         for (int n = std::uniform_int_distribution(0, maxPieces)(rng); n > 0; --n)
@@ -154,7 +156,8 @@ TEST_F(SearchIndex, FindsWhatTheScanFinds) {
             std::string text = needle();
             if (text.empty()) continue;
             indexed += !IndexQuery(FoldText(text)).empty();
-            for (auto [column, indexColumn] : {std::pair{"f.historico", "historico"}, {"f.numerodocumento", "documento"}}) {
+            for (auto [column, indexColumn] :
+                 {std::pair{"f.historico", "historico"}, {"f.numerodocumento", "documento"}}) {
                 for (bool negate : {false, true}) {
                     SCOPED_TRACE(text + " in " + column + (negate ? " (not)" : ""));
                     auto scan = ContainsText(column, text, negate);
@@ -177,7 +180,8 @@ TEST_F(SearchIndex, FindsWhatTheScanFinds) {
                               {randomValue(), code + 1}));
         ASSERT_TRUE(db_->Exec("UPDATE fluxo SET excluido = 'N' WHERE codigofluxo = ?", {code + 2}));
     }
-    ASSERT_TRUE(db_->Exec("INSERT OR REPLACE INTO fluxo (codigofluxo, historico) VALUES (5, 'trocado ÁGUA'), (400, 'nova')"));
+    ASSERT_TRUE(
+        db_->Exec("INSERT OR REPLACE INTO fluxo (codigofluxo, historico) VALUES (5, 'trocado ÁGUA'), (400, 'nova')"));
     ASSERT_TRUE(db_->Exec("DELETE FROM fluxo WHERE codigofluxo % 7 = 0"));
     ASSERT_TRUE(db_->Exec("UPDATE fluxo SET codigofluxo = 1000 WHERE codigofluxo = 8"));
     ExpectInStep();
@@ -192,11 +196,14 @@ TEST_F(SearchIndex, BuiltWhenMissingOrStale) {
         const char* name;
         const char* damage;
     } cases[] = {
-        {"no index", "DROP TABLE fluxo_busca_historico; DROP TABLE fluxo_busca_documento; DROP TRIGGER fluxo_busca_ai; "
-                     "DROP TRIGGER fluxo_busca_au; DROP TRIGGER fluxo_busca_ad; DROP TRIGGER fluxo_busca_bi; DROP TRIGGER fluxo_busca_bu"},
+        {"no index",
+         "DROP TABLE fluxo_busca_historico; DROP TABLE fluxo_busca_documento; DROP TRIGGER fluxo_busca_ai; "
+         "DROP TRIGGER fluxo_busca_au; DROP TRIGGER fluxo_busca_ad; DROP TRIGGER fluxo_busca_bi; DROP TRIGGER "
+         "fluxo_busca_bu"},
         {"a trigger missing", "DROP TRIGGER fluxo_busca_au"},
-        {"another fold", "DROP TRIGGER fluxo_busca_ai; CREATE TRIGGER fluxo_busca_ai AFTER INSERT ON fluxo BEGIN "
-                         "INSERT INTO fluxo_busca_historico(rowid, texto) VALUES (new.codigofluxo, new.historico); END"},
+        {"another fold",
+         "DROP TRIGGER fluxo_busca_ai; CREATE TRIGGER fluxo_busca_ai AFTER INSERT ON fluxo BEGIN "
+         "INSERT INTO fluxo_busca_historico(rowid, texto) VALUES (new.codigofluxo, new.historico); END"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "internal/db/search_index.h"
 #include "internal/i18n/format.h"
 #include "internal/repository/backup_files.h"
 #include "maint_fixture.h"
@@ -101,7 +102,8 @@ TEST(ClearLocks, FoldsTheLogAndKeepsEveryEntry) {
         << "the entries must be in the database file itself";
 }
 
-// Row counts of every table, read straight from a file.
+// Row counts of every table of the user's data (the search index is derived
+// from fluxo and rebuilt when the file opens), read straight from a file.
 std::map<std::string, int64_t> AllCounts(LiveDb& live) {
     std::map<std::string, int64_t> out;
     std::vector<std::string> names;
@@ -109,7 +111,7 @@ std::map<std::string, int64_t> AllCounts(LiveDb& live) {
         auto lease = live.holder->Use();
         (void)lease->Query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", {},
                            [&](const db::Row& r) -> Status {
-                               names.push_back(r.Text(0));
+                               if (!db::IsSearchIndexTable(r.Text(0))) names.push_back(r.Text(0));
                                return Ok();
                            });
     }
@@ -133,6 +135,9 @@ TEST(Rebuild, KeepsEveryRowOfEveryTableAndTheIndexes) {
     EXPECT_TRUE(r->TabelasComPerda().empty());
     EXPECT_EQ(AllCounts(live), before);
     EXPECT_EQ(live.Int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index'"), indexes);
+    EXPECT_EQ(live.Int("SELECT COUNT(*) FROM fluxo_busca_historico WHERE fluxo_busca_historico MATCH '\"con\"'"),
+              live.Int("SELECT COUNT(*) FROM fluxo WHERE historico LIKE '%con%'"))
+        << "the rebuilt file gets its search index back";
     for (const auto& t : r->Tabelas) {
         SCOPED_TRACE(t.Tabela);
         EXPECT_EQ(t.LinhasCopiadas, before.at(t.Tabela));
