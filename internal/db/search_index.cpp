@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 
 #include <fmt/format.h>
@@ -11,6 +12,10 @@
 
 namespace orlix::db {
 namespace {
+
+// Whether the file opened last has its index: a file that cannot take one
+// (read-only, say) still opens, and its searches scan.
+std::atomic<bool> gIndexReady{false};
 
 // Below this many entries the build takes well under a second and says nothing.
 constexpr int64_t kQuietBuildRows = 200000;
@@ -142,8 +147,12 @@ bool NextChar(std::string_view s, size_t& i) {
 }  // namespace
 
 Status EnsureSearchIndex(Connection& conn) {
+    gIndexReady = false;
     auto current = TRY_WRAP("índice de busca", IsCurrent(conn));
-    if (current) return Ok();
+    if (current) {
+        gIndexReady = true;
+        return Ok();
+    }
     auto rows = conn.QueryInt("SELECT COUNT(*) FROM fluxo");
     const bool loud = rows && *rows >= kQuietBuildRows;
     if (loud) PrintLine(fmt::format("🔎 Preparando a busca de textos de {} lançamentos…", *rows));
@@ -153,6 +162,7 @@ Status EnsureSearchIndex(Connection& conn) {
         std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         PrintLine(fmt::format("🔎 Busca de textos pronta ({:.1f} s).", took.count()));
     }
+    gIndexReady = true;
     return Ok();
 }
 
@@ -193,7 +203,7 @@ std::string IndexQuery(std::string_view folded) {
 IndexedTextCondition IndexedContainsText(std::string_view codeColumn, std::string_view column,
                                          std::string_view indexName, std::string_view text, bool negate) {
     auto scan = ContainsText(column, text, negate);
-    std::string query = IndexQuery(FoldText(text));
+    std::string query = gIndexReady ? IndexQuery(FoldText(text)) : std::string();
     if (query.empty()) return {std::move(scan.sql), {std::move(scan.arg)}};
     // The index narrows the rows; the exact test on them decides.
     auto exact = ContainsText(column, text, false);
