@@ -8,6 +8,7 @@
 #include "internal/repository/backup_repository.h"
 #include "internal/db/search_index.h"
 #include "internal/core/ascii.h"
+#include "internal/db/fluxo_summary.h"
 
 namespace orlix::repository {
 
@@ -42,6 +43,9 @@ void ReadDatabaseFigures(db::Database& db, DiagnosticsData& d) {
             return Ok();
         }))
         d.FkErrorsCount = fk;
+    if (auto conn = db.Acquire(); conn) {
+        if (auto n = db::SummaryMismatches(**conn); n) d.SummaryMismatches = *n;
+    }
     std::vector<std::string> tables;
     // The diagnostics show what could be read: a failed listing shows no counts.
     (void)db.Query("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name;", {},
@@ -76,7 +80,8 @@ DiagnosticsData BackupRepository::GetDiagnostics() {
         const int64_t n = files::FileSize(side);
         if (n >= 0) d.LockFiles.push_back(files::BaseName(side) + " (" + std::to_string(n) + " B)");
     }
-    d.IsHealthy = EqualsOk(d.Integrity) && EqualsOk(d.Quick) && d.FkErrorsCount == 0 && d.IsWritable;
+    d.IsHealthy = EqualsOk(d.Integrity) && EqualsOk(d.Quick) && d.FkErrorsCount == 0 && d.IsWritable &&
+                  d.SummaryMismatches == 0;
     return d;
 }
 

@@ -29,6 +29,9 @@ struct DiagnosticsData {
     std::string Integrity = "failed";
     std::string Quick = "failed";
     int64_t FkErrorsCount = 0;
+    // Groups of the kept ledger summary that differ from a fresh count of
+    // the entries; -1 when it is missing or cannot be read.
+    int64_t SummaryMismatches = -1;
     bool IsWritable = false;
     int64_t Tamanho = -1;         // bytes of the database file; -1 when it cannot be read
     std::string ModificadoLocal;  // its "YYYY-MM-DD HH:MM:SS" local change time; empty when unknown

@@ -73,6 +73,7 @@ module.exports = async function maintenance(h) {
     await page.goto(t.url('/reparar_base?modal=1'));
     assert.ok(await page.isVisible('#tab-repair'));
     assert.equal((await page.textContent('#diag-integrity')).trim(), 'OK');
+    assert.equal((await page.textContent('#diag-summaries')).trim(), 'Conferem com os lançamentos');
     assert.match(await page.textContent('#table-counts'), /fluxo: \d+/);
     await page.click('text=Executar Diagnóstico');
     await page.waitForSelector('#diag-health');

@@ -1,8 +1,9 @@
 // Entries saved over HTTP by several clients while the server is killed
 // with SIGKILL at a random moment, round after round on one data folder:
 // after every restart the database passes the integrity check, every save
-// that had been acknowledged is there once, and a save cut off by the kill
-// is there at most once.
+// that had been acknowledged is there once, a save cut off by the kill is
+// there at most once, and the ledger's kept summary still equals a fresh
+// count of the entries.
 //
 // The seed is printed; ORLIX_FAULT_SEED=<seed> replays a run.
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <set>
 #include <thread>
 
+#include "internal/db/connection.h"
+#include "internal/db/fluxo_summary.h"
 #include "tests/load/db_census.h"
 #include "tests/load/running_orlix.h"
 #include "tests/load/traffic.h"
@@ -41,10 +44,20 @@ struct Ledger {
     std::set<std::string> never;  // refused: the server never saw them
 };
 
+void ExpectSummaryExact(const std::string& db) {
+    auto conn = db::Connection::Open(db);
+    ASSERT_TRUE(conn) << conn.error().message;
+    auto mismatches = db::SummaryMismatches(**conn);
+    ASSERT_TRUE(mismatches) << mismatches.error().message;
+    EXPECT_EQ(*mismatches, 0) << "summary groups that differ from the entries";
+}
+
 // What every restart must find: a sound file, each acknowledged save once,
-// each cut-off save at most once, and no mark the server never received.
+// each cut-off save at most once, no mark the server never received, and
+// a summary that matches the entries.
 void ExpectSurvivors(const std::string& db, const Ledger& sent) {
     EXPECT_EQ(IntegrityCheck(db), "ok");
+    ExpectSummaryExact(db);
     const MarkCensus census = CountMarks(db, kMarkPrefix);
     ASSERT_TRUE(census.error.empty()) << census.error;
     size_t lost = 0;

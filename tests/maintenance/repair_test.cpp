@@ -153,6 +153,28 @@ TEST(Rebuild, KeepsEveryRowOfEveryTableAndTheIndexes) {
     EXPECT_EQ(live.Entries("reconstruir"), 31);
 }
 
+// A summary that drifted from the entries (changed by hand with the
+// triggers off) is reported and the file is not healthy; the rebuild counts
+// it afresh.
+TEST(Rebuild, SummaryThatDriftedIsReportedAndRecounted) {
+    LiveDb live;
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(live.AddEntry("resumo"));
+    EXPECT_EQ(live.repo->GetDiagnostics().SummaryMismatches, 0);
+    live.Exec("DROP TRIGGER fluxo_resumo_altera");
+    live.Exec("UPDATE fluxo SET valorentrada = valorentrada + 1, excluido = 'S' WHERE historico = 'resumo'");
+    auto d = live.repo->GetDiagnostics();
+    EXPECT_GT(d.SummaryMismatches, 0);
+    EXPECT_FALSE(d.IsHealthy);
+
+    ASSERT_TRUE(live.repo->RebuildDatabase(live.backupDir));
+    d = live.repo->GetDiagnostics();
+    EXPECT_EQ(d.SummaryMismatches, 0);
+    EXPECT_TRUE(d.IsHealthy);
+    // Kept again from here on.
+    live.Exec("UPDATE fluxo SET excluido = 'N' WHERE historico = 'resumo'");
+    EXPECT_EQ(live.repo->GetDiagnostics().SummaryMismatches, 0);
+}
+
 // Overwrites one page of a database file at rest.
 void SmashPage(const std::string& path, int64_t page, int pageSize) {
     std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);

@@ -622,6 +622,11 @@ return [
     'repair_check_quick' => 'Quick check',
     'repair_check_fk' => 'Foreign keys',
     'repair_check_permissions' => 'Permissions',
+    'repair_check_summaries' => 'Ledger summaries',
+    'repair_summaries_ok' => 'Match the entries',
+    'repair_summaries_differ' => 'groups differ',
+    'repair_summaries_missing' => 'Missing (rebuilt when the database is opened)',
+    'repair_summaries_fix' => 'Rebuild the database (or reopen the program) to recount them from the entries',
     'repair_check_tables' => 'Tables and rows',
     'repair_confirm_rebuild' => 'Warning: the emergency rebuild recreates the entire database. A safety backup will be made first. Do you want to continue?',
 

@@ -622,6 +622,11 @@ return [
     'repair_check_quick' => 'Verificación rápida',
     'repair_check_fk' => 'Claves foráneas',
     'repair_check_permissions' => 'Permisos',
+    'repair_check_summaries' => 'Resúmenes del flujo',
+    'repair_summaries_ok' => 'Coinciden con los movimientos',
+    'repair_summaries_differ' => 'grupos divergentes',
+    'repair_summaries_missing' => 'Ausentes (se rehacen al abrir la base)',
+    'repair_summaries_fix' => 'Reconstruya la base (o vuelva a abrir el programa) para recalcularlos a partir de los movimientos',
     'repair_check_tables' => 'Tablas y registros',
     'repair_confirm_rebuild' => 'Atención: la reconstrucción de emergencia recrea toda la base de datos. Antes se generará una copia de seguridad. ¿Desea continuar?',
 

@@ -622,6 +622,11 @@ return [
     'repair_check_quick' => 'Verificação rápida',
     'repair_check_fk' => 'Chaves estrangeiras',
     'repair_check_permissions' => 'Permissões',
+    'repair_check_summaries' => 'Resumos do fluxo',
+    'repair_summaries_ok' => 'Conferem com os lançamentos',
+    'repair_summaries_differ' => 'grupos divergentes',
+    'repair_summaries_missing' => 'Ausentes (refeitos ao abrir a base)',
+    'repair_summaries_fix' => 'Reconstrua a base (ou reabra o programa) para refazê-los a partir dos lançamentos',
     'repair_check_tables' => 'Tabelas e registros',
     'repair_confirm_rebuild' => 'Atenção: a reconstrução de emergência recria a base de dados inteira. Um backup de segurança será gerado antes. Deseja continuar?',
 

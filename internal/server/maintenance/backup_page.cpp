@@ -41,6 +41,7 @@ void AddDiagnostics(tmpl::Map& data, const repository::DiagnosticsData& d, const
     data["DiagQuick"] = d.Quick;
     data["DiagFkErrorsCount"] = d.FkErrorsCount;
     data["DiagWritable"] = d.IsWritable;
+    data["DiagSummaryMismatches"] = d.SummaryMismatches;
     data["DiagSize"] = size;
     data["LockFilesFound"] = ToValue(d.LockFiles);
     data["TableCounts"] = TableCounts(d.TableCounts);
