@@ -80,8 +80,8 @@ DiagnosticsData BackupRepository::GetDiagnostics() {
         const int64_t n = files::FileSize(side);
         if (n >= 0) d.LockFiles.push_back(files::BaseName(side) + " (" + std::to_string(n) + " B)");
     }
-    d.IsHealthy = EqualsOk(d.Integrity) && EqualsOk(d.Quick) && d.FkErrorsCount == 0 && d.IsWritable &&
-                  d.SummaryMismatches == 0;
+    d.IsHealthy =
+        EqualsOk(d.Integrity) && EqualsOk(d.Quick) && d.FkErrorsCount == 0 && d.IsWritable && d.SummaryMismatches == 0;
     return d;
 }
 

@@ -211,7 +211,8 @@ const std::vector<Group>& ExpectedGroups() {
             "repair_locks_success", "repair_card_rebuild_title", "repair_rebuild_desc",
             "repair_btn_rebuild", "repair_rebuild_success", "repair_safety_backup_msg",
             "repair_check_integrity", "repair_check_quick", "repair_check_fk",
-            "repair_check_permissions", "repair_check_tables", "repair_confirm_rebuild",
+            "repair_check_permissions", "repair_check_summaries", "repair_summaries_ok", "repair_summaries_differ",
+            "repair_summaries_missing", "repair_summaries_fix", "repair_check_tables", "repair_confirm_rebuild",
         }},
         {21, "Cleanup and demonstration data", {
             "cleanup_page_title", "cleanup_page_subtitle", "cleanup_safety_warning",
@@ -319,7 +320,7 @@ std::vector<Group> GroupsOf(const std::string& text) {
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
     const std::size_t expectedCounts[] = {59, 26, 4,  18, 8,  7,  17, 5,  21, 26, 5,  21,
-                                          23, 81, 27, 32, 70, 60, 42, 27, 43, 77, 42, 68};
+                                          23, 81, 27, 32, 70, 60, 42, 32, 43, 77, 42, 68};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -327,7 +328,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 809u);
+    EXPECT_EQ(total, 814u);
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);
