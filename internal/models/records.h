@@ -91,6 +91,8 @@ struct FiltrosFluxo {
     bool DestacarLinhas = false;
     std::string SortCols;
     int64_t Pagina = 0;
+    // The forecast report's horizon in days; 0 when the report takes none.
+    int64_t HorizonteDias = 0;
 };
 template <>
 struct Describe<FiltrosFluxo> {

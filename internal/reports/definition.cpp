@@ -21,7 +21,16 @@ private:
 
 models::FiltrosFluxo NarrowFilter(const Definition& def, models::FiltrosFluxo filtros) {
     if (def.openEntriesOnly) filtros.Situacao = "abertos";
-    return filtros;
+    if (!def.takesHorizon) {
+        filtros.HorizonteDias = 0;
+        return filtros;
+    }
+    // The forecast is over the whole ledger: only its horizon is asked.
+    models::FiltrosFluxo horizon;
+    horizon.HorizonteDias = filtros.HorizonteDias >= 1 && filtros.HorizonteDias <= repository::kForecastMaxDays
+                                ? filtros.HorizonteDias
+                                : repository::kForecastDefaultDays;
+    return horizon;
 }
 
 repository::ReportLabels MissingNames(const std::string& lang) {

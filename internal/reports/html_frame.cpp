@@ -93,6 +93,8 @@ tr.grand-total-row td{background:#e5e7eb;font-weight:700;border-top:2px solid #6
 
 std::string FiltersDescription(const std::string& lang, const models::FiltrosFluxo& f) {
     std::vector<std::string> parts;
+    if (f.HorizonteDias > 0)
+        parts.push_back(i18n::T(lang, "forecast_horizon_days", {{"n", std::to_string(f.HorizonteDias)}}));
     if (!f.PeriodoMovIni.empty() || !f.PeriodoMovFim.empty())
         parts.push_back(Period(lang, "period_movement", f.PeriodoMovIni, f.PeriodoMovFim));
     if (!f.PeriodoOcoIni.empty() || !f.PeriodoOcoFim.empty())
@@ -112,6 +114,7 @@ std::string FiltersDescription(const std::string& lang, const models::FiltrosFlu
 std::string ReportQueryString(const std::string& kind, const models::FiltrosFluxo& f) {
     std::vector<std::pair<std::string, std::string>> kv;
     kv.emplace_back("tipo_relatorio", kind);
+    if (f.HorizonteDias > 0) kv.emplace_back("dias", std::to_string(f.HorizonteDias));
     if (!f.PeriodoMovIni.empty() || !f.PeriodoMovFim.empty()) {
         kv.emplace_back("filtrar_mov", "1");
         kv.emplace_back("mov_ini", f.PeriodoMovIni);

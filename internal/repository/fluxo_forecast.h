@@ -27,6 +27,10 @@ struct Forecast {
     std::optional<ForecastDay> primeiroNegativo;
 };
 
+// The horizons a forecast is asked for: up to a year, a month when not said.
+inline constexpr int kForecastDefaultDays = 30;
+inline constexpr int kForecastMaxDays = 365;
+
 // `days` days from today (today included); each read is one grouped query.
 Expected<Forecast> ForecastBalance(db::Holder& holder, const models::SessionUser& user, int days);
 

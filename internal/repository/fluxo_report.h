@@ -31,6 +31,7 @@ struct ReportRow {
     core::Money entrada;       // to the cent, as every report figure
     core::Money saida;
     bool confirmado = false;
+    core::Money saldo;  // the projected balance at the day's end (forecast report)
 };
 
 // What a report row shows for an entry with no box or no chart line: texts of

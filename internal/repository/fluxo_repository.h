@@ -9,6 +9,7 @@
 #include "internal/repository/fluxo_balance.h"
 #include "internal/repository/fluxo_export.h"
 #include "internal/repository/fluxo_filters.h"
+#include "internal/repository/fluxo_forecast.h"
 #include "internal/repository/fluxo_import.h"
 #include "internal/repository/fluxo_report.h"
 
@@ -90,6 +91,11 @@ public:
     // with the first row already read; the error is the database's own text.
     Expected<std::unique_ptr<ReportCursor>> OpenReport(ReportKind kind, const models::FiltrosFluxo& filtros,
                                                        const models::SessionUser& user, ReportLabels labels = {});
+
+    // ForecastBalance over this repository's database.
+    Expected<Forecast> ForecastFor(const models::SessionUser& user, int days) {
+        return ForecastBalance(holder_, user, days);
+    }
 
     // Legacy import (fluxo_import.cpp): writes a table of text into one of
     // ImportTables() in one transaction, replacing its rows or merging by

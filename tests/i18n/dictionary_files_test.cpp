@@ -262,7 +262,8 @@ const std::vector<Group>& ExpectedGroups() {
             "recurrence_ended_label", "recurrence_end_action", "recurrence_end_confirm", "recurrence_saved",
             "recurrence_ended", "recurrence_not_found", "recurrence_save_failed", "recurrence_end_invalid",
             "forecast_title", "forecast_days", "forecast_lowest", "forecast_balance", "forecast_zero",
-            "forecast_negative", "forecast_no_negative",
+            "forecast_negative", "forecast_no_negative", "report_forecast_title", "forecast_horizon",
+            "forecast_horizon_days", "forecast_opening", "forecast_overdue",
         }},
         {24, "Bank reconciliation", {
             "bank_menu", "bank_subtitle", "bank_box", "bank_file", "bank_read",

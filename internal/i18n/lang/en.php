@@ -797,6 +797,11 @@ return [
     'forecast_zero' => 'Zero',
     'forecast_negative' => 'Negative balance expected on :date (:amount)',
     'forecast_no_negative' => 'No negative balance expected in the period.',
+    'report_forecast_title' => 'Balance Forecast Report',
+    'forecast_horizon' => 'Forecast horizon',
+    'forecast_horizon_days' => 'Horizon: :n days',
+    'forecast_opening' => 'Opening balance (settled up to today)',
+    'forecast_overdue' => 'Overdue: :n open entry(ies), added to today',
 
     // 24. Bank reconciliation
     'bank_menu' => 'Bank reconciliation',

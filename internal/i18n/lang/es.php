@@ -797,6 +797,11 @@ return [
     'forecast_zero' => 'Cero',
     'forecast_negative' => 'Saldo negativo previsto el :date (:amount)',
     'forecast_no_negative' => 'Ningún saldo negativo previsto en el período.',
+    'report_forecast_title' => 'Informe de Previsión de Saldo',
+    'forecast_horizon' => 'Horizonte de la previsión',
+    'forecast_horizon_days' => 'Horizonte: :n días',
+    'forecast_opening' => 'Saldo inicial (liquidados hasta hoy)',
+    'forecast_overdue' => 'Atrasados: :n movimiento(s) pendiente(s), sumados a hoy',
 
     // 24. Bank reconciliation
     'bank_menu' => 'Conciliación bancaria',

@@ -797,6 +797,11 @@ return [
     'forecast_zero' => 'Zero',
     'forecast_negative' => 'Saldo negativo previsto em :date (:amount)',
     'forecast_no_negative' => 'Nenhum saldo negativo previsto no período.',
+    'report_forecast_title' => 'Relatório de Previsão de Saldo',
+    'forecast_horizon' => 'Horizonte da previsão',
+    'forecast_horizon_days' => 'Horizonte: :n dias',
+    'forecast_opening' => 'Saldo inicial (baixados até hoje)',
+    'forecast_overdue' => 'Atrasados: :n lançamento(s) em aberto, somados a hoje',
 
     // 24. Bank reconciliation
     'bank_menu' => 'Conciliação bancária',

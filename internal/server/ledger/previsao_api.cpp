@@ -8,9 +8,6 @@
 namespace orlix::server {
 namespace {
 
-constexpr int kDefaultDays = 30;
-constexpr int kMaxDays = 365;
-
 // Whole cents written as a JSON number with two decimals ("-4210.00").
 std::string Amount(core::Money m) {
     const int64_t c = m.Abs().Cents();
@@ -35,8 +32,8 @@ std::string ForecastJson(const repository::Forecast& f) {
 }  // namespace
 
 void handlePrevisaoAPI(Server& s, Request& req, Response& res) {
-    int64_t days = req.HasQuery("dias") ? IntOrZero(req.Query("dias")) : kDefaultDays;
-    if (days < 1 || days > kMaxDays) {
+    int64_t days = req.HasQuery("dias") ? IntOrZero(req.Query("dias")) : repository::kForecastDefaultDays;
+    if (days < 1 || days > repository::kForecastMaxDays) {
         res.status = 400;
         res.set_content(R"({"erro":"dias: 1 a 365"})", "application/json");
         return;

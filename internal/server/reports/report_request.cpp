@@ -1,6 +1,7 @@
 // /relatorio_financeiro and /gerar_relatorio_financeiro.php: reads the
 // report language, kind and filter, then answers with the HTML page of the
 // kind or, when an export flag is set, with its workbook or its CSV file.
+#include "internal/server/ledger/ledger_form.h"
 #include "internal/server/sessions/login_language.h"
 #include "internal/server/reports/report_handlers.h"
 #include "internal/server/sessions/session.h"
@@ -46,6 +47,7 @@ models::FiltrosFluxo ReadReportFilter(const Request& req) {
     f.Caixas = Codes(req, "caixas");
     f.PlanosContas = Codes(req, "planos");
     f.Situacao = Situacao(req.FormValue("situacao"));
+    f.HorizonteDias = IntOrZero(req.FormValue("dias"));
     return f;
 }
 
