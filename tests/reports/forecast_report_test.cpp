@@ -81,14 +81,16 @@ TEST_F(ForecastReportTest, RowsAreTheForecastsFigures) {
             in += d.entradas;
             out += d.saidas;
         }
-        want.push_back("TOTAL PROJECTED," + Cents(in) + "," + Cents(out) + "," + Cents(f->dias.back().saldo));
+        want.push_back("PROJECTED GRAND TOTAL," + Cents(in) + "," + Cents(out) + "," + Cents(f->dias.back().saldo));
         ASSERT_TRUE(f->primeiroNegativo);
-        want.push_back("Negative balance expected on " + core::IsoDay(f->primeiroNegativo->day) + " (" +
-                       Cents(f->primeiroNegativo->saldo) + "),,,");
+        const auto neg = f->primeiroNegativo->day;
+        want.push_back(fmt::format("Negative balance expected on {:02}/{:02}/{} (-$ {}),,,",
+                                   static_cast<unsigned>(neg.month()), static_cast<unsigned>(neg.day()),
+                                   static_cast<int>(neg.year()), Cents(f->primeiroNegativo->saldo.Abs())));
         auto lines = CsvLines(user, 30);
         ASSERT_EQ(lines.size(), want.size() + 1);
         lines.erase(lines.begin());  // the heads
-        EXPECT_EQ(lines, want);
+        for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(lines[i], want[i]);
         // What the reserved box changes, stated apart from the forecast.
         EXPECT_EQ(f->dias.back().saldo, core::Money::FromCents(admin ? 37500 : -12500));
         EXPECT_EQ(f->primeiroNegativo->day, core::DaysFromToday(3));
