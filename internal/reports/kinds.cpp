@@ -7,8 +7,7 @@ namespace orlix::reports {
 
 // One entry per kind, its definition in kinds/. The listing comes first: it
 // answers any kind not named.
-#define ORLIX_REPORT_KINDS(X) X(kListagem) X(kSintetico) X(kAnalitico) X(kFluxoFuturo) X(kDre) X(kCurvaAbc) \
-    X(kPrevisao)
+#define ORLIX_REPORT_KINDS(X) X(kListagem) X(kSintetico) X(kAnalitico) X(kFluxoFuturo) X(kDre) X(kCurvaAbc) X(kPrevisao)
 
 namespace kinds {
 #define ORLIX_DECLARE_KIND(name) extern const Definition name;

@@ -1,10 +1,12 @@
 'use strict';
 // The financial reports from the main page's report window: the summary in
 // the viewer, closed from its own button back to the form, the Excel button
-// of the report page, and the form's Excel button producing a download.
+// of the report page, the form's Excel button producing a download, and the
+// balance forecast over the horizon chosen in the form.
 // A stand-in xdg-open on PATH records what the server asks to open, so no
 // desktop program starts.
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -100,6 +102,37 @@ module.exports = async function reports(h) {
     assert.equal(opener.opened().length, 0);
     const savedFiles = fs.readdirSync(path.join(orlix.dataDir, 'saida')).filter((f) => f.endsWith('.xlsx'));
     assert.equal(savedFiles.length, 2, savedFiles.join(', '));
+
+    // The balance forecast over the next 90 days names the day a pending
+    // payment takes the balance below zero (the starter entries set aside,
+    // so the day and the amount are this test's own).
+    execFileSync('sqlite3', ['-cmd', '.timeout 5000', path.join(orlix.dataDir, 'orlix.sqlite'),
+      "DELETE FROM fluxo WHERE historico <> 'Venda navegador';"]);
+    const due = new Date();
+    due.setDate(due.getDate() + 40);
+    const pad = (n) => String(n).padStart(2, '0');
+    const dueIso = `${due.getFullYear()}-${pad(due.getMonth() + 1)}-${pad(due.getDate())}`;
+    const pending = await page.request.post(`${orlix.url}/fluxo/salvar`, {
+      form: {
+        codigofluxo: '0', datamovimento: dueIso, dataocorrencia: dueIso, codigocontas: '5858',
+        codigoplanodecontas: '1', valorentrada: '0', valorsaida: '5000,00', confirmacao: '0',
+        numerodocumento: 'BOLETO', historico: 'Fornecedor', redirect: '/',
+      },
+      maxRedirects: 0,
+    });
+    assert.ok([200, 303].includes(pending.status()), `entry save answered ${pending.status()}`);
+    await page.selectOption('#rel-dias', '90');
+    await page.click('#relatorio-form .js-report[data-tipo="previsao"]');
+    await frame.locator('h1', { hasText: 'Previsão' }).waitFor();
+    assert.equal(await page.textContent('#relatorio-view-title'), 'Listagem Financeira - Previsão de saldo');
+    assert.equal(await frame.locator('h1').innerText(), 'Relatório de Previsão de Saldo');
+    assert.equal(await frame.locator('.filter-bar').innerText(), 'Filtros: Horizonte: 90 dias');
+    assert.equal(await frame.locator('table.rep-table tbody tr:not(.subtotal-row):not(.grand-total-row)').count(), 90);
+    const dueText = `${pad(due.getDate())}/${pad(due.getMonth() + 1)}/${due.getFullYear()}`;
+    assert.equal(await frame.locator('.forecast-negative').innerText(),
+      `Saldo negativo previsto em ${dueText} (-3.765,50)`);
+    await frame.locator('.forecast-negative').scrollIntoViewIfNeeded();
+    await h.screenshot(page, 'reports-forecast');
   } finally {
     await browser.close();
     await orlix.stop();

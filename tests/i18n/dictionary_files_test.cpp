@@ -321,7 +321,7 @@ std::vector<Group> GroupsOf(const std::string& text) {
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
     const std::size_t expectedCounts[] = {59, 26, 4,  18, 8,  7,  17, 5,  21, 26, 5,  21,
-                                          23, 81, 27, 32, 70, 60, 42, 32, 43, 77, 42, 68};
+                                          23, 81, 27, 32, 70, 60, 42, 32, 43, 77, 47, 68};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -329,7 +329,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 814u);
+    EXPECT_EQ(total, 819u);
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);

@@ -80,7 +80,7 @@ TEST_P(PagesLanguage, NoPortugueseOnAnyPage) {
     pages.push_back({"repair page", live.Get("/reparar_base", admin)});
     pages.push_back({"login page", live.Get("/login?set_lang=" + lang)});
     pages.push_back({"import refused", live.Post("/importar_fluxo?ajax=1", {{"table_name", "fluxo"}}, admin)});
-    for (const char* kind : {"sintetico", "analitico", "listagem", "fluxo_futuro", "dre", "curva_abc"})
+    for (const char* kind : {"sintetico", "analitico", "listagem", "fluxo_futuro", "dre", "curva_abc", "previsao"})
         pages.push_back({std::string("report ") + kind,
                          live.Post("/relatorio_financeiro", {{"tipo_relatorio", kind}, {"lang", lang}}, admin)});
 

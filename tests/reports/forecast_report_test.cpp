@@ -51,9 +51,9 @@ protected:
         Add({.conta = 2, .mov = Day(5), .entrada = 500});
     }
     std::vector<std::string> CsvLines(const models::SessionUser& user, int days) {
-        Answer a = Get({{"tipo_relatorio", "previsao"}, {"dias", std::to_string(days)}, {"export", "csv"},
-                        {"set_lang", "en"}},
-                       user);
+        Answer a =
+            Get({{"tipo_relatorio", "previsao"}, {"dias", std::to_string(days)}, {"export", "csv"}, {"set_lang", "en"}},
+                user);
         EXPECT_EQ(a.status, 200) << a.body;
         std::vector<std::string> lines;
         std::istringstream in(a.body);

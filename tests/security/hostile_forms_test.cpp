@@ -65,6 +65,7 @@ const std::vector<std::string>& ShowingPages() {
         "/relatorio_financeiro?tipo_relatorio=fluxo_futuro",
         "/relatorio_financeiro?tipo_relatorio=dre",
         "/relatorio_financeiro?tipo_relatorio=curva_abc",
+        "/relatorio_financeiro?tipo_relatorio=previsao",
     };
     return pages;
 }
@@ -76,8 +77,8 @@ const std::vector<std::string> kMorePages = {
     "/?sort_cols=f.codigofluxo_DESC&mostrar_excluidos=1&destacar_linhas=1&saldo_anterior=1",
 };
 
-const std::vector<std::string> kReportKinds = {"sintetico", "analitico", "listagem", "fluxo_futuro", "dre",
-                                               "curva_abc"};
+const std::vector<std::string> kReportKinds = {"sintetico", "analitico", "listagem", "fluxo_futuro",
+                                               "dre",       "curva_abc", "previsao"};
 
 class HostileFormsTest : public ::testing::Test {
 protected:
@@ -218,8 +219,9 @@ protected:
         Get("/api/export/csv" + Query(all));
         Get("/dashboard" + Query({{"data_ini", v}, {"data_fim", v}, {"caixas[]", v}, {"planos[]", v}}));
 
-        const std::vector<std::string> report = {"mov_ini", "mov_fim",  "oco_ini",  "oco_fim", "documento",
-                                                 "historico", "caixas[]", "planos[]", "situacao", "lang"};
+        const std::vector<std::string> report = {"mov_ini",   "mov_fim",   "oco_ini",  "oco_fim",
+                                                 "documento", "historico", "caixas[]", "planos[]",
+                                                 "situacao",  "lang",      "dias"};
         const std::string& turn = kReportKinds[n % kReportKinds.size()];
         Get("/relatorio_financeiro" + Query({{"tipo_relatorio", turn}, {"historico", v}, {"exportar_excel", "1"},
                                              {"abrir_excel", "1"}}));
