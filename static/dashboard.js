@@ -152,8 +152,15 @@
     });
   }
   var days = document.getElementById('previsao-dias');
+  // The dashboard's boxes and chart lines, under the ledger's own names.
+  var filter = '';
+  ['caixa', 'plano_contas'].forEach(function (name) {
+    (PAGE.forecastFilter[name] || []).forEach(function (code) {
+      filter += '&' + name + '[]=' + encodeURIComponent(code);
+    });
+  });
   function load() {
-    fetch('/api/previsao?dias=' + days.value, { credentials: 'same-origin', cache: 'no-store' })
+    fetch('/api/previsao?dias=' + days.value + filter, { credentials: 'same-origin', cache: 'no-store' })
       .then(function (res) { if (!res.ok) throw res; return res.json(); })
       .then(show)
       .catch(function () { document.getElementById('previsao-minimo').textContent = '—'; });

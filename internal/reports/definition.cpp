@@ -25,8 +25,10 @@ models::FiltrosFluxo NarrowFilter(const Definition& def, models::FiltrosFluxo fi
         filtros.HorizonteDias = 0;
         return filtros;
     }
-    // The forecast is over the whole ledger: only its horizon is asked.
+    // The forecast reads its horizon and the boxes and chart lines only.
     models::FiltrosFluxo horizon;
+    horizon.Caixas = std::move(filtros.Caixas);
+    horizon.PlanosContas = std::move(filtros.PlanosContas);
     horizon.HorizonteDias = filtros.HorizonteDias >= 1 && filtros.HorizonteDias <= repository::kForecastMaxDays
                                 ? filtros.HorizonteDias
                                 : repository::kForecastDefaultDays;

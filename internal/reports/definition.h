@@ -32,7 +32,7 @@ struct Definition {
     std::string_view errorPrefix;  // "Erro ao gerar ...: ", followed by the failure
     repository::ReportKind query;  // the rows, unless `open` reads them otherwise
     bool openEntriesOnly = false;  // only what is still to be received or paid, whatever was asked
-    bool takesHorizon = false;     // reads every entry the user may see up to a horizon, no other filter
+    bool takesHorizon = false;     // reads the user's entries up to a horizon, by box and line only
     // The HTML table, appended to `out` as rows arrive.
     std::unique_ptr<RowHandler> (*html)(const std::string& lang, std::string& out) = nullptr;
     // The cells of the workbook and of the CSV file, from kHeadRow on.

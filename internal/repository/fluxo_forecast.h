@@ -32,6 +32,9 @@ inline constexpr int kForecastDefaultDays = 30;
 inline constexpr int kForecastMaxDays = 365;
 
 // `days` days from today (today included); each read is one grouped query.
-Expected<Forecast> ForecastBalance(db::Holder& holder, const models::SessionUser& user, int days);
+// Only the filter's boxes and chart lines narrow the forecast (the ledger's
+// own filter code); its dates, texts and states are not read.
+Expected<Forecast> ForecastBalance(db::Holder& holder, const models::SessionUser& user, int days,
+                                   const models::FiltrosFluxo& filtros = {});
 
 }  // namespace orlix::repository

@@ -93,8 +93,8 @@ public:
                                                        const models::SessionUser& user, ReportLabels labels = {});
 
     // ForecastBalance over this repository's database.
-    Expected<Forecast> ForecastFor(const models::SessionUser& user, int days) {
-        return ForecastBalance(holder_, user, days);
+    Expected<Forecast> ForecastFor(const models::SessionUser& user, int days, const models::FiltrosFluxo& filtros) {
+        return ForecastBalance(holder_, user, days, filtros);
     }
 
     // Legacy import (fluxo_import.cpp): writes a table of text into one of

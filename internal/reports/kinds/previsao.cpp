@@ -32,7 +32,7 @@ private:
 };
 
 Expected<std::unique_ptr<RowSource>> OpenForecast(const RunContext& ctx) {
-    const auto f = TRY(ctx.repo.ForecastFor(ctx.user, static_cast<int>(ctx.filtros.HorizonteDias)));
+    const auto f = TRY(ctx.repo.ForecastFor(ctx.user, static_cast<int>(ctx.filtros.HorizonteDias), ctx.filtros));
     std::vector<ReportRow> rows;
     rows.reserve(f.dias.size() + 2);
     ReportRow opening;

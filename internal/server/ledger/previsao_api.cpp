@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "internal/repository/fluxo_forecast.h"
+#include "internal/server/ledger/ledger_filters.h"
 #include "internal/server/ledger/ledger_form.h"
 
 namespace orlix::server {
@@ -38,7 +39,7 @@ void handlePrevisaoAPI(Server& s, Request& req, Response& res) {
         res.set_content(R"({"erro":"dias: 1 a 365"})", "application/json");
         return;
     }
-    auto forecast = repository::ForecastBalance(*s.Holder, req.user, static_cast<int>(days));
+    auto forecast = repository::ForecastBalance(*s.Holder, req.user, static_cast<int>(days), ReadFiltrosFluxo(req));
     if (!forecast) {
         res.status = 500;
         res.set_content(R"({"erro":"previsao"})", "application/json");
