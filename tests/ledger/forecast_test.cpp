@@ -87,14 +87,20 @@ TEST_F(ForecastTest, MatchesTheDayByDaySumOnRandomLedgers) {
         std::vector<Row> rows;
         for (int i = 0; i < 300; ++i) {
             const int64_t caixa = rng() % 3 == 0 ? 9 : static_cast<int64_t>(1 + rng() % 2);
-            Row r{static_cast<int>(rng() % 500) - 100, 0, 0, caixa, static_cast<int64_t>(rng() % 4), rng() % 2 == 0,
+            Row r{static_cast<int>(rng() % 500) - 100,
+                  0,
+                  0,
+                  caixa,
+                  static_cast<int64_t>(rng() % 4),
+                  rng() % 2 == 0,
                   rng() % 7 == 0};
             (rng() % 3 == 0 ? r.entrada : r.saida) = static_cast<int64_t>(rng() % 500000) + 1;
             const std::string day = core::IsoDay(core::DaysFromToday(r.offset)) + (i % 2 ? " 14:20:00" : " 00:00:00");
             Exec(
                 "INSERT INTO fluxo (codigocontas, codigoplanodecontas, datamovimento, historico, valorentrada, "
                 "valorsaida, confirmacao, excluido) VALUES (?, ?, ?, 'x', ?, ?, ?, ?)",
-                {r.caixa, r.plano, day, r.entrada / 100.0, r.saida / 100.0, int64_t{r.settled ? 1 : 0}, r.deleted ? "1" : "N"});
+                {r.caixa, r.plano, day, r.entrada / 100.0, r.saida / 100.0, int64_t{r.settled ? 1 : 0},
+                 r.deleted ? "1" : "N"});
             rows.push_back(r);
         }
         // No filter, then random boxes (the reserved one among them) and
@@ -102,29 +108,30 @@ TEST_F(ForecastTest, MatchesTheDayByDaySumOnRandomLedgers) {
         std::vector<Scope> scopes = {{}};
         for (int i = 0; i < 3; ++i) scopes.push_back({SomeOf(rng, {1, 2, 9}), SomeOf(rng, {0, 1, 2, 3})});
         for (const auto& scope : scopes)
-        for (bool admin : {true, false}) {
-            SCOPED_TRACE(admin ? "admin" : "ordinary");
-            SCOPED_TRACE(::testing::Message() << scope.Filtros().Caixas.size() << " boxes, "
-                                              << scope.Filtros().PlanosContas.size() << " lines");
-            for (int days : {30, 365}) {
-                auto got = repository::ForecastBalance(*holder_, admin ? Admin() : Ordinary(), days, scope.Filtros());
-                ASSERT_TRUE(got) << got.error().message;
-                auto want = BruteForce(rows, admin, days, scope);
-                EXPECT_EQ(got->saldoInicial, want.saldoInicial);
-                EXPECT_EQ(got->atrasados, want.atrasados);
-                EXPECT_EQ(got->atrasadosEntradas, want.atrasadosEntradas);
-                EXPECT_EQ(got->atrasadosSaidas, want.atrasadosSaidas);
-                ASSERT_EQ(got->dias.size(), want.dias.size());
-                for (size_t i = 0; i < want.dias.size(); ++i) {
-                    ASSERT_EQ(got->dias[i].day, want.dias[i].day) << i;
-                    ASSERT_EQ(got->dias[i].entradas, want.dias[i].entradas) << i;
-                    ASSERT_EQ(got->dias[i].saidas, want.dias[i].saidas) << i;
-                    ASSERT_EQ(got->dias[i].saldo, want.dias[i].saldo) << i;
+            for (bool admin : {true, false}) {
+                SCOPED_TRACE(admin ? "admin" : "ordinary");
+                SCOPED_TRACE(::testing::Message() << scope.Filtros().Caixas.size() << " boxes, "
+                                                  << scope.Filtros().PlanosContas.size() << " lines");
+                for (int days : {30, 365}) {
+                    auto got =
+                        repository::ForecastBalance(*holder_, admin ? Admin() : Ordinary(), days, scope.Filtros());
+                    ASSERT_TRUE(got) << got.error().message;
+                    auto want = BruteForce(rows, admin, days, scope);
+                    EXPECT_EQ(got->saldoInicial, want.saldoInicial);
+                    EXPECT_EQ(got->atrasados, want.atrasados);
+                    EXPECT_EQ(got->atrasadosEntradas, want.atrasadosEntradas);
+                    EXPECT_EQ(got->atrasadosSaidas, want.atrasadosSaidas);
+                    ASSERT_EQ(got->dias.size(), want.dias.size());
+                    for (size_t i = 0; i < want.dias.size(); ++i) {
+                        ASSERT_EQ(got->dias[i].day, want.dias[i].day) << i;
+                        ASSERT_EQ(got->dias[i].entradas, want.dias[i].entradas) << i;
+                        ASSERT_EQ(got->dias[i].saidas, want.dias[i].saidas) << i;
+                        ASSERT_EQ(got->dias[i].saldo, want.dias[i].saldo) << i;
+                    }
+                    ASSERT_EQ(got->primeiroNegativo.has_value(), want.primeiroNegativo.has_value());
+                    if (want.primeiroNegativo) EXPECT_EQ(got->primeiroNegativo->day, want.primeiroNegativo->day);
                 }
-                ASSERT_EQ(got->primeiroNegativo.has_value(), want.primeiroNegativo.has_value());
-                if (want.primeiroNegativo) EXPECT_EQ(got->primeiroNegativo->day, want.primeiroNegativo->day);
             }
-        }
     }
 }
 

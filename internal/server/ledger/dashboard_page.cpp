@@ -75,8 +75,8 @@ tmpl::Map DashboardPageData(Server& s, const Request& req) {
     tmpl::List boxes, lines;
     for (auto& c : caixas) boxes.emplace_back(std::move(c));
     for (auto& p : planos) lines.emplace_back(std::move(p));
-    data["ForecastFilter"] = tmpl::Value::MakeMap(
-        {{"caixa", tmpl::Value::MakeList(std::move(boxes))}, {"plano_contas", tmpl::Value::MakeList(std::move(lines))}});
+    data["ForecastFilter"] = tmpl::Value::MakeMap({{"caixa", tmpl::Value::MakeList(std::move(boxes))},
+                                                   {"plano_contas", tmpl::Value::MakeList(std::move(lines))}});
     data["LangUrlPt"] = tmpl::Value(LangSwitchUrl(req.query, "pt"));
     data["LangUrlEn"] = tmpl::Value(LangSwitchUrl(req.query, "en"));
     data["LangUrlEs"] = tmpl::Value(LangSwitchUrl(req.query, "es"));
