@@ -249,7 +249,8 @@ const std::vector<Group>& ExpectedGroups() {
             "account_save_failed", "account_delete_failed",
             "plan_description_required", "plan_save_failed", "plan_delete_failed",
             "error_not_found", "error_invalid_input", "error_refused", "error_conflict", "error_storage",
-            "error_internal",
+            "error_internal", "body_too_large", "body_too_many_fields", "body_broken", "upload_save_failed",
+            "upload_temp_failed", "report_search_too_long",
         }},
         {23, "Installments, recurring entries and cash-flow forecast", {
             "installments_title", "installments_count", "installments_interval", "interval_monthly",
@@ -321,7 +322,7 @@ std::vector<Group> GroupsOf(const std::string& text) {
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
     const std::size_t expectedCounts[] = {59, 26, 4,  18, 8,  7,  17, 5,  21, 26, 5,  21,
-                                          23, 81, 27, 32, 70, 60, 42, 32, 43, 77, 47, 68};
+                                          23, 81, 27, 32, 70, 60, 42, 32, 43, 83, 47, 68};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -329,7 +330,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 819u);
+    EXPECT_EQ(total, 825u);
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);

@@ -106,9 +106,10 @@ TEST(RequestBody, UploadsGoToDiskAsTheyArriveAndLeaveWithTheRequest) {
     limits.uploadDir = (dir.path() / "missing").string();
     httplib::Request raw = Raw("multipart/form-data; boundary=x");
     Request req(raw);
-    std::string failure;
+    BodyFailure failure;
     EXPECT_EQ(ReadBody(raw, FeedingReader(1000), req, limits, &failure), BodyOutcome::UploadFailed);
-    EXPECT_NE(failure.find("missing"), std::string::npos) << failure;
+    EXPECT_EQ(failure.key, "upload_temp_failed");
+    EXPECT_NE(failure.params["path"].find("missing"), std::string::npos) << failure.params["path"];
     EXPECT_TRUE(req.files.empty());
 }
 

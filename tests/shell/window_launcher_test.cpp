@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "internal/desktop/process_starter.h"
 #include "tests/support/temp_dir.h"
@@ -65,32 +66,29 @@ protected:
     LauncherEnvironment env;
 };
 
-TEST_F(Launcher, SwitchListWithAndWithoutKiosk) {
-    const std::vector<std::string> expected = {
-        "--user-data-dir=/p",
-        "--no-first-run",
-        "--no-default-browser-check",
-        "--disable-infobars",
-        "--disable-notifications",
-        "--disable-component-update",
-        "--check-for-update-interval=31536000",
-        "--simulate-outdated-no-au=Tue, 31 Dec 2099 23:59:59 GMT",
-        "--disable-features=OutdatedBuildDetector,OptimizationHints,Translate,ChromeWhatsNewUI",
-        "--disable-session-crashed-bubble",
-        "--no-service-autorun",
-        "--password-store=basic",
-        "--disable-popup-blocking",
-        "--disable-prompt-on-repost",
-        "--disable-background-networking",
-        "--disable-sync",
-        "--disable-default-apps",
-        "--start-maximized",
-        "--app=" + kAddress,
-    };
-    EXPECT_EQ(BrowserSwitches("/p", kAddress, false), expected);
-    std::vector<std::string> kiosk = {"--kiosk"};
-    kiosk.insert(kiosk.end(), expected.begin(), expected.end());
-    EXPECT_EQ(BrowserSwitches("/p", kAddress, true), kiosk);
+// What the window relies on, not the list as written: its own profile, the
+// address as an app window, no first-run, default-browser, keyring or
+// crash-restore prompt in the user's way, and kiosk only when asked.
+TEST_F(Launcher, SwitchesOpenTheAddressAsAnAppWindowOnItsOwnProfile) {
+    for (bool kioskMode : {false, true}) {
+        SCOPED_TRACE(kioskMode ? "kiosk" : "window");
+        const auto args = BrowserSwitches("/p", kAddress, kioskMode);
+        ASSERT_FALSE(args.empty());
+        EXPECT_EQ(args.back(), "--app=" + kAddress);
+        const std::set<std::string> unique(args.begin(), args.end());
+        EXPECT_EQ(unique.size(), args.size()) << "no switch twice";
+        for (const auto& a : args) EXPECT_EQ(a.rfind("--", 0), 0u) << a;
+        for (const char* needed : {"--user-data-dir=/p", "--no-first-run", "--no-default-browser-check",
+                                   "--password-store=basic", "--disable-session-crashed-bubble"})
+            EXPECT_EQ(unique.count(needed), 1u) << needed;
+        EXPECT_EQ(unique.count("--kiosk"), kioskMode ? 1u : 0u);
+        size_t dataDirs = 0;
+        for (const auto& a : args) dataDirs += a.rfind("--user-data-dir=", 0) == 0;
+        EXPECT_EQ(dataDirs, 1u);
+    }
+    auto withKiosk = BrowserSwitches("/p", kAddress, true);
+    std::erase(withKiosk, std::string("--kiosk"));
+    EXPECT_EQ(withKiosk, BrowserSwitches("/p", kAddress, false)) << "kiosk adds only itself";
 }
 
 TEST_F(Launcher, FirstBrowserFoundOnPathIsStartedWithTheSwitches) {

@@ -753,6 +753,12 @@ return [
     'error_conflict' => 'The change clashes with data already stored (for example, a duplicate or protected record). Nothing was changed.',
     'error_storage' => 'The database could not be read or written (read-only file, full disk or damaged file). Nothing was changed.',
     'error_internal' => 'An unexpected error occurred. Nothing was changed; the details were written to the log.',
+    'body_too_large' => 'The form\'s fields exceed the limit of :kib KiB.',
+    'body_too_many_fields' => 'The form has more than :count fields.',
+    'body_broken' => 'The upload was interrupted or the form is malformed.',
+    'upload_save_failed' => 'Error saving the uploaded file: :cause',
+    'upload_temp_failed' => 'Error creating a temporary file: :path: :cause',
+    'report_search_too_long' => 'Search text too long',
 
     // 23. Installments, recurring entries and cash-flow forecast
     'installments_title' => 'Installments',

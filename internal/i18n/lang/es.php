@@ -753,6 +753,12 @@ return [
     'error_conflict' => 'El cambio choca con datos ya guardados (por ejemplo, un registro duplicado o protegido). No se cambió nada.',
     'error_storage' => 'No se pudo leer o escribir la base de datos (archivo de solo lectura, disco lleno o dañado). No se cambió nada.',
     'error_internal' => 'Ocurrió un error inesperado. No se cambió nada; el detalle quedó registrado en el log.',
+    'body_too_large' => 'Los campos del formulario superan el límite de :kib KiB.',
+    'body_too_many_fields' => 'El formulario tiene más de :count campos.',
+    'body_broken' => 'El envío se interrumpió o el formulario está mal formado.',
+    'upload_save_failed' => 'Error al guardar el archivo enviado: :cause',
+    'upload_temp_failed' => 'Error al crear un archivo temporal: :path: :cause',
+    'report_search_too_long' => 'Texto de búsqueda demasiado largo',
 
     // 23. Installments, recurring entries and cash-flow forecast
     'installments_title' => 'Cuotas',

@@ -753,6 +753,12 @@ return [
     'error_conflict' => 'A alteração conflita com dados já gravados (por exemplo, um registro duplicado ou protegido). Nada foi alterado.',
     'error_storage' => 'O banco de dados não pôde ser lido ou gravado (arquivo somente leitura, disco cheio ou danificado). Nada foi alterado.',
     'error_internal' => 'Ocorreu um erro inesperado. Nada foi alterado; o detalhe ficou registrado no log.',
+    'body_too_large' => 'Os campos do formulário passam do limite de :kib KiB.',
+    'body_too_many_fields' => 'O formulário tem mais de :count campos.',
+    'body_broken' => 'O envio foi interrompido ou o formulário está malformado.',
+    'upload_save_failed' => 'Erro ao salvar arquivo enviado: :cause',
+    'upload_temp_failed' => 'Erro ao criar arquivo temporário: :path: :cause',
+    'report_search_too_long' => 'Texto de pesquisa longo demais',
 
     // 23. Installments, recurring entries and cash-flow forecast
     'installments_title' => 'Parcelamento',

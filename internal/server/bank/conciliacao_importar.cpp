@@ -18,6 +18,7 @@
 #include "internal/repository/conciliacao_repository.h"
 #include "internal/server/bank/conciliacao_answer.h"
 #include "internal/server/bank/conciliacao_handlers.h"
+#include "internal/server/http/request_body.h"
 #include "internal/server/http/request_gate.h"
 #include "internal/server/render/render.h"
 
@@ -172,7 +173,7 @@ bool NamedOfx(const std::string& filename) { return core::EndsWithIgnoringAsciiC
 
 void handleConciliacaoImportar(Server& s, Request& req, Response& res) {
     if (!req.IsPost()) return AnswerProblem(res, req, "bank_err_method", 405);
-    if (!req.bodyFailure.empty()) return AnswerProblem(res, req, "bank_err_upload", 400, req.bodyFailure);
+    if (req.bodyFailure.Failed()) return AnswerProblem(res, req, "bank_err_upload", 400, BodyFailureText(req));
     repository::ConciliacaoRepository repo(*s.Holder);
     const int64_t box = PositiveField(req.FormValue("codigocontas"));
     if (box == 0) return AnswerProblem(res, req, "bank_err_choose_box");

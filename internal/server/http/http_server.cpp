@@ -2,8 +2,6 @@
 
 #include <httplib.h>
 
-#include <fmt/format.h>
-
 #include <limits>
 #include <memory>
 #include <thread>
@@ -109,19 +107,6 @@ void RefuseBody(Response& res, BodyOutcome outcome) {
     TextStatus(res, 413, kTooLarge);
 }
 
-std::string BodyFailureText(BodyOutcome outcome, const std::string& failure) {
-    switch (outcome) {
-        case BodyOutcome::TooLarge:
-            return fmt::format("Os campos do formulário passam do limite de {} KiB.", kFormBodyBytes / 1024);
-        case BodyOutcome::TooManyFields:
-            return fmt::format("O formulário tem mais de {} campos.", kMaxFormFields);
-        case BodyOutcome::UploadFailed: return failure;
-        case BodyOutcome::Broken: return "O envio foi interrompido ou o formulário está malformado.";
-        case BodyOutcome::Ok: break;
-    }
-    return "";
-}
-
 void Configure(httplib::Server& http, Server& s, const Router& router, AdmissionPolicy admission) {
     http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     http.set_keep_alive_timeout(kKeepAliveSeconds);
@@ -143,14 +128,14 @@ void Configure(httplib::Server& http, Server& s, const Router& router, Admission
         Request req = MakeRequest(raw);
         BodyGate gate = GateBody(s, router, req, res);
         if (!gate.read) return LeaveBodyUnread(res);
-        std::string failure;
+        BodyFailure failure;
         BodyOutcome outcome = ReadBody(raw, reader, req, gate.limits, &failure);
         if (outcome != BodyOutcome::Ok) {
             LeaveBodyUnread(res);
             if (!gate.handlerAnswers) return RefuseBody(res, outcome);
             req.form.clear();
             req.files.clear();
-            req.bodyFailure = BodyFailureText(outcome, failure);
+            req.bodyFailure = DescribeBodyFailure(outcome, std::move(failure));
         }
         Route(router, req, res);
     };

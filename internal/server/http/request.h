@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/i18n/i18n.h"
 #include "internal/models/records.h"
 
 namespace orlix::server {
@@ -39,6 +40,15 @@ struct UploadedFile {
     std::shared_ptr<TempFile> spooled;  // then the bytes are in this file
 };
 
+// A body the server could not read: the dictionary key of the reason and
+// its values, put into the reader's words by the handler that answers
+// (BodyFailureText), once the session has told which language that is.
+struct BodyFailure {
+    std::string key;
+    i18n::Params params;
+    bool Failed() const { return !key.empty(); }
+};
+
 struct Request {
     const httplib::Request& raw;
     std::string method;
@@ -50,7 +60,7 @@ struct Request {
     std::string remoteAddr;
     // Why the body could not be read, on routes that answer that themselves
     // (the import window shows its own message instead of a bare status).
-    std::string bodyFailure;
+    BodyFailure bodyFailure;
 
     // Attached by the session guard; guarded handlers may rely on it.
     models::SessionUser user;

@@ -48,13 +48,13 @@ struct Part {
 
 class MultipartReader {
 public:
-    MultipartReader(const BodyLimits& limits, std::string* failure) : limits_(limits), failure_(failure) {}
+    MultipartReader(const BodyLimits& limits, BodyFailure* failure) : limits_(limits), failure_(failure) {}
     ~MultipartReader() { CloseOpen(); }
 
     BodyOutcome Read(const httplib::ContentReader& reader, Request& req) {
         bool ok = reader([this](const httplib::MultipartFormData& h) { return Begin(h); },
                          [this](const char* data, size_t len) { return Append(data, len); });
-        if (!CloseOpen() && outcome_ == BodyOutcome::Ok) Fail("Erro ao salvar arquivo enviado: ");
+        if (!CloseOpen() && outcome_ == BodyOutcome::Ok) Fail({"upload_save_failed", {}});
         if (outcome_ != BodyOutcome::Ok) return outcome_;
         if (!ok) return BodyOutcome::Broken;
         for (auto& p : parts_) {
@@ -68,7 +68,7 @@ public:
 
 private:
     bool Begin(const httplib::MultipartFormData& header) {
-        if (!CloseOpen()) return Fail("Erro ao salvar arquivo enviado: ");
+        if (!CloseOpen()) return Fail({"upload_save_failed", {}});
         if (parts_.size() >= limits_.maxFields) return Stop(BodyOutcome::TooManyFields);
         memory_ += header.name.size() + header.filename.size();
         if (memory_ > limits_.maxBytes) return Stop(BodyOutcome::TooLarge);
@@ -76,7 +76,7 @@ private:
         if (header.filename.empty() || limits_.uploadDir.empty()) return true;
         std::string path = limits_.uploadDir + "/upload_XXXXXX.part";
         int fd = ::mkostemps(path.data(), 5, O_CLOEXEC);  // created 0600
-        if (fd < 0) return Fail("Erro ao criar arquivo temporário: " + limits_.uploadDir + ": ");
+        if (fd < 0) return Fail({"upload_temp_failed", {{"path", limits_.uploadDir}}});
         parts_.back().fd = fd;
         parts_.back().spool = std::make_shared<TempFile>(path);
         return true;
@@ -85,7 +85,7 @@ private:
     bool Append(const char* data, size_t len) {
         if (parts_.empty()) return true;
         Part& p = parts_.back();
-        if (p.fd >= 0) return WriteAll(p.fd, data, len) || Fail("Erro ao salvar arquivo enviado: ");
+        if (p.fd >= 0) return WriteAll(p.fd, data, len) || Fail({"upload_save_failed", {}});
         memory_ += len;
         if (memory_ > limits_.maxBytes) return Stop(BodyOutcome::TooLarge);
         p.header.content.append(data, len);
@@ -109,13 +109,14 @@ private:
         return false;
     }
 
-    bool Fail(const std::string& what) {
-        if (failure_) *failure_ = what + std::strerror(errno);
+    bool Fail(BodyFailure why) {
+        why.params["cause"] = std::strerror(errno);
+        if (failure_) *failure_ = std::move(why);
         return Stop(BodyOutcome::UploadFailed);
     }
 
     const BodyLimits& limits_;
-    std::string* failure_;
+    BodyFailure* failure_;
     std::vector<Part> parts_;
     size_t memory_ = 0;
     BodyOutcome outcome_ = BodyOutcome::Ok;
@@ -157,7 +158,7 @@ void ParseUrlEncoded(std::string_view text, Fields& out) {
 }
 
 BodyOutcome ReadBody(const httplib::Request& raw, const httplib::ContentReader& reader, Request& req,
-                     const BodyLimits& limits, std::string* failure) {
+                     const BodyLimits& limits, BodyFailure* failure) {
     if (raw.is_multipart_form_data()) return MultipartReader(limits, failure).Read(reader, req);
     std::string body;
     bool tooLarge = false;
@@ -180,6 +181,21 @@ BodyOutcome ReadBody(const httplib::Request& raw, const httplib::ContentReader& 
         return BodyOutcome::TooManyFields;
     ParseUrlEncoded(body, req.form);
     return BodyOutcome::Ok;
+}
+
+BodyFailure DescribeBodyFailure(BodyOutcome outcome, BodyFailure upload) {
+    switch (outcome) {
+        case BodyOutcome::TooLarge: return {"body_too_large", {{"kib", std::to_string(kFormBodyBytes / 1024)}}};
+        case BodyOutcome::TooManyFields: return {"body_too_many_fields", {{"count", std::to_string(kMaxFormFields)}}};
+        case BodyOutcome::UploadFailed: return upload;
+        case BodyOutcome::Broken: return {"body_broken", {}};
+        case BodyOutcome::Ok: break;
+    }
+    return {};
+}
+
+std::string BodyFailureText(const Request& req) {
+    return i18n::T(req.user.Lang, req.bodyFailure.key, req.bodyFailure.params);
 }
 
 }  // namespace orlix::server

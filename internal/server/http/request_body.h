@@ -31,7 +31,14 @@ enum class BodyOutcome { Ok, TooLarge, TooManyFields, UploadFailed, Broken };
 // Fills req.form, req.files or req.body from the request's content. On
 // UploadFailed, *failure says why (the disk, the folder).
 BodyOutcome ReadBody(const httplib::Request& raw, const httplib::ContentReader& reader, Request& req,
-                     const BodyLimits& limits, std::string* failure = nullptr);
+                     const BodyLimits& limits, BodyFailure* failure = nullptr);
+
+// Why a body was refused, for a handler that answers it itself; `upload`
+// is what ReadBody said of an UploadFailed.
+BodyFailure DescribeBodyFailure(BodyOutcome outcome, BodyFailure upload);
+
+// The failure in the words of the user the request belongs to.
+std::string BodyFailureText(const Request& req);
 
 // "a=1&b=x+y&c=%C3%A9" into fields; "+" is a blank; malformed escapes are kept as written.
 void ParseUrlEncoded(std::string_view text, Fields& out);

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "internal/i18n/i18n.h"
+#include "internal/server/http/request_body.h"
 #include "internal/repository/backup_files.h"
 #include "internal/repository/backup_repository.h"
 #include "internal/repository/fluxo_repository.h"
@@ -229,7 +230,7 @@ ImportAnswer Import(Server& s, Request& req) {
     const std::string& lang = req.user.Lang;
     if (!req.hasUser || !models::IsAdmin(req.user)) return Failure(i18n::T(lang, "import_admin_only"));
     if (!req.IsPost()) return Failure(i18n::T(lang, "import_method_not_allowed"));
-    if (!req.bodyFailure.empty()) return Failure(req.bodyFailure);
+    if (req.bodyFailure.Failed()) return Failure(BodyFailureText(req));
     // The HTTP layer has read the body already, the file straight to disk;
     // a body that is not a multipart form is unreadable here.
     if (!req.raw.is_multipart_form_data())

@@ -78,7 +78,7 @@ void handleRelatorioFinanceiro(Server& s, Request& req, Response& res) {
     const ReportFilter rf{req.user, reports::NarrowFilter(def, ReadReportFilter(req))};
     if (SearchTooLong(rf.Filtros)) {
         res.status = 400;
-        res.set_content("Texto de pesquisa longo demais", "text/plain; charset=utf-8");
+        res.set_content(i18n::T(lang, "report_search_too_long"), "text/plain; charset=utf-8");
         return;
     }
     switch (Wanted(req)) {
