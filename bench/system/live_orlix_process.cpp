@@ -67,4 +67,6 @@ long LiveOrlixProcess::StatusField(const char* name) const {
 long LiveOrlixProcess::PeakKiB() const { return StatusField("VmHWM"); }
 long LiveOrlixProcess::ResidentKiB() const { return StatusField("VmRSS"); }
 
+int LiveOrlixProcess::port() const { return server_->port(); }
+
 }  // namespace orlix::bench

@@ -30,6 +30,7 @@ public:
     long PeakKiB() const;
     long ResidentKiB() const;
     const std::string& cookie() const { return cookie_; }
+    int port() const;
 
 private:
     long StatusField(const char* name) const;

@@ -21,6 +21,7 @@
 #include "bench/system/in_process.h"
 #include "bench/system/live_orlix_process.h"
 #include "bench/system/statement_capture.h"
+#include "bench/system/throughput.h"
 #include "internal/db/init.h"
 
 namespace fs = std::filesystem;
@@ -142,6 +143,24 @@ void RemoveExports(const fs::path& workDir) {
         if (e.path().extension() == ".xlsx") fs::remove(e.path(), ec);
 }
 
+// Fifty clients at once; the figure is the 99th percentile of every answer's
+// time, the work's name carries the requests answered per second.
+void MeasureThroughputOf(const Options& o, const std::string& dbPath, const LedgerFacts& facts, const fs::path& workDir,
+                         std::vector<Line>& lines) {
+    const std::string work = "50 keep-alive clients, mixed reads and saves";
+    if (!o.only.empty() && work.find(o.only) == std::string::npos) return;
+    std::fprintf(stderr, "  %s ...\n", work.c_str());
+    const char* asked = std::getenv("ORLIX_BENCH_LOAD_SECONDS");
+    const int seconds = asked ? std::max(5, std::atoi(asked)) : 20;
+    auto figures =
+        MeasureThroughput({o.orlix, dbPath, workDir.string(), seconds, facts.lastFullYear - 3, facts.lastFullYear + 1});
+    if (!figures) Fail("orlix did not start for the clients on " + dbPath);
+    if (figures->failures > 0) Fail(work + ": " + std::to_string(figures->failures) + " requests failed");
+    char label[160];
+    std::snprintf(label, sizeof label, "%s: %.0f req/s; p99 of the answers", work.c_str(), figures->requestsPerSecond);
+    lines.push_back({label, EntriesLabel(facts.entries), figures->p99Ms, -1});
+}
+
 void MeasureRequests(const Options& o, const std::string& dbPath, const LedgerFacts& facts, const fs::path& workDir,
                      std::vector<Line>& lines) {
     const std::string entries = EntriesLabel(facts.entries);
@@ -205,6 +224,8 @@ void MeasureRequests(const Options& o, const std::string& dbPath, const LedgerFa
         lines.push_back({r.work, entries, Median(app), Median(sql), peak});
     }
     lines.push_back({"idle, after the requests", entries, -1, -1, live->ResidentKiB()});
+    live.reset();
+    MeasureThroughputOf(o, dbPath, facts, workDir, lines);
 }
 
 // The command-line import of a legacy CSV (into a new database, indexes and

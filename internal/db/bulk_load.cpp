@@ -31,20 +31,13 @@ Expected<std::vector<Stored>> UpkeepOf(Connection& conn, std::string_view table)
     return found;
 }
 
-bool Listed(std::span<const std::string_view> names, const std::string& name) {
-    for (auto n : names)
-        if (n == name) return true;
-    return false;
-}
-
 }  // namespace
 
-Expected<SuspendedUpkeep> SuspendUpkeep(Connection& conn, std::string_view table,
-                                        std::span<const std::string_view> rebuiltTriggers) {
+Expected<SuspendedUpkeep> SuspendUpkeep(Connection& conn, std::string_view table, const TriggerFilter& rebuilt) {
     SuspendedUpkeep upkeep;
     for (const auto& item : TRY(UpkeepOf(conn, table))) {
         const bool index = item.type == "index";
-        if (!index && !Listed(rebuiltTriggers, item.name)) continue;
+        if (!index && !(rebuilt && rebuilt(item.name))) continue;
         TRY(conn.Exec(std::string(index ? "DROP INDEX " : "DROP TRIGGER ") + QuotedName(item.name)));
         (index ? upkeep.indexes : upkeep.triggers).push_back(item.sql);
     }

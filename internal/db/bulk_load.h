@@ -5,7 +5,7 @@
 // pass at the end. All of it runs inside the caller's transaction, so a
 // failure or a crash leaves the table, its indexes and its triggers exactly
 // as they were before.
-#include <span>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,13 +22,13 @@ struct SuspendedUpkeep {
     std::vector<std::string> triggers;
 };
 
-// Drops the table's own indexes (not the primary key) and the triggers named
-// in `rebuiltTriggers`, and returns how to make them again. Only triggers
-// that keep data the caller rebuilds afterwards are set aside: any other
-// trigger (one that refuses rows, say) still sees every row. `table` and the
-// names come from fixed lists.
-Expected<SuspendedUpkeep> SuspendUpkeep(Connection& conn, std::string_view table,
-                                        std::span<const std::string_view> rebuiltTriggers = {});
+// Drops the table's own indexes (not the primary key) and the triggers
+// `rebuilt` picks, and returns how to make them again. Only triggers that
+// keep data the caller rebuilds afterwards are set aside: any other trigger
+// (one that refuses rows, say) still sees every row. `table` comes from a
+// fixed list.
+using TriggerFilter = std::function<bool(std::string_view name)>;
+Expected<SuspendedUpkeep> SuspendUpkeep(Connection& conn, std::string_view table, const TriggerFilter& rebuilt = {});
 
 // Makes the indexes (each built once over the whole table) and the triggers
 // again. Whatever those triggers keep did not see the loaded rows: the

@@ -166,6 +166,14 @@ Status EnsureSearchIndex(Connection& conn) {
     return Ok();
 }
 
+Status RebuildSearchIndex(Connection& conn) { return Build(conn); }
+
+bool IsSearchIndexTrigger(std::string_view name) {
+    for (const auto& t : Triggers())
+        if (t.name == name) return true;
+    return false;
+}
+
 bool IsSearchIndexTable(std::string_view table) { return table.starts_with(std::string(kSearchIndexTable) + "_"); }
 
 std::string IndexQuery(std::string_view folded) {

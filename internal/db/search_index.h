@@ -24,6 +24,13 @@ inline constexpr std::string_view kSearchIndexTable = "fluxo_busca";
 // ledger is large enough for the build to take a while.
 Status EnsureSearchIndex(Connection& conn);
 
+// One of the triggers on fluxo that keep the index.
+bool IsSearchIndexTrigger(std::string_view name);
+
+// Empties and fills the index again from fluxo, with its triggers, inside
+// the caller's transaction (a bulk load that set the triggers aside).
+Status RebuildSearchIndex(Connection& conn);
+
 // The index tables and the tables SQLite keeps for them: derived data, never
 // copied or counted as the user's.
 bool IsSearchIndexTable(std::string_view table);

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "internal/db/bulk_load.h"
+#include "internal/db/derived_data.h"
 #include "internal/models/money_limit.h"
 #include "internal/repository/fluxo_import_values.h"
 #include "internal/repository/fluxo_repository.h"
@@ -237,11 +238,16 @@ Expected<bool> IsBulkLoad(db::Connection& conn, const ImportJob& job) {
     return TRY(conn.QueryInt("SELECT NOT EXISTS (SELECT 1 FROM " + Quoted(job.table) + ")")) != 0;
 }
 
+// The summaries and the search index of the entries are rebuilt from the
+// loaded table in one pass each, like its indexes.
 Expected<int64_t> ImportInTransaction(db::Connection& conn, const ImportJob& job) {
     if (!TRY_WRAP("erro ao inspecionar tabela " + job.table, IsBulkLoad(conn, job))) return LoadRecords(conn, job);
-    auto upkeep = TRY_WRAP("erro ao preparar a carga de " + job.table, db::SuspendUpkeep(conn, job.table));
+    const bool ledger = job.table == "fluxo";
+    const db::TriggerFilter derived = ledger ? db::TriggerFilter(db::KeepsDerivedData) : db::TriggerFilter();
+    auto upkeep = TRY_WRAP("erro ao preparar a carga de " + job.table, db::SuspendUpkeep(conn, job.table, derived));
     const int64_t written = TRY(LoadRecords(conn, job));
     TRY_WRAP("erro ao refazer os índices de " + job.table, db::ResumeUpkeep(conn, upkeep));
+    if (ledger) TRY_WRAP("erro ao refazer os resumos e a busca", db::RebuildDerivedData(conn));
     return written;
 }
 

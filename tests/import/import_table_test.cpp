@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "internal/db/holder.h"
+#include "internal/db/fluxo_summary.h"
 #include "internal/db/init.h"
+#include "internal/db/search_index.h"
+#include "internal/db/search_text.h"
 #include "internal/repository/fluxo_repository.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,6 +40,28 @@ protected:
     int64_t Count(const std::string& table) {
         auto lease = holder_->Use();
         return lease->QueryInt("SELECT COUNT(*) FROM " + table).value_or(-1);
+    }
+
+    // The summaries count what the ledger holds, and every entry's history
+    // is found through the search index.
+    void ExpectDerivedDataInStep() {
+        auto lease = holder_->Use();
+        auto conn = lease->Acquire();
+        ASSERT_TRUE(conn);
+        auto mismatches = db::SummaryMismatches(**conn);
+        ASSERT_TRUE(mismatches) << mismatches.error().message;
+        EXPECT_EQ(*mismatches, 0);
+        auto st = (*conn)->Query("SELECT codigofluxo, historico FROM fluxo WHERE length(historico) >= 3", {},
+                                 [&](const db::Row& r) -> Status {
+                                     const std::string q = db::IndexQuery(db::FoldText(r.Text(1)));
+                                     auto hits = (*conn)->QueryInt(
+                                         "SELECT COUNT(*) FROM fluxo_busca_historico WHERE fluxo_busca_historico "
+                                         "MATCH ? AND rowid = ?",
+                                         {q, r.Int(0)});
+                                     EXPECT_EQ(hits.value_or(-1), 1) << r.Text(1);
+                                     return Ok();
+                                 });
+        ASSERT_TRUE(st) << st.error().message;
     }
 
     int64_t MustImport(const std::string& table, const std::vector<std::string>& header, const Records& records,
@@ -155,15 +180,21 @@ TEST_F(ImportTable, AFailingRecordLeavesTheTableAsItWas) {
     EXPECT_EQ(Rows("SELECT codigofluxo, historico FROM fluxo"), "1|antes;");
 }
 
-// A load into an emptied table builds the table's indexes once at the end:
-// they come back exactly as they were and answer for the new rows, and a
-// load that fails leaves them in place with the old rows.
+// A load into an emptied table builds the table's indexes, its summaries
+// and its search index once at the end: they come back exactly as they were
+// and answer for the new rows, and a load that fails leaves them in place
+// with the old rows.
 TEST_F(ImportTable, ABulkLoadPutsTheIndexesBackAndAFailedOneLeavesThemAsTheyWere) {
     const std::string indexes =
         "SELECT name, sql FROM sqlite_master WHERE tbl_name = 'fluxo' AND type = 'index' "
         "AND sql IS NOT NULL ORDER BY name";
+    const std::string triggers =
+        "SELECT name, sql FROM sqlite_master WHERE tbl_name = 'fluxo' AND type = 'trigger' "
+        "ORDER BY name";
     const std::string before = Rows(indexes);
+    const std::string triggersBefore = Rows(triggers);
     ASSERT_NE(before, "");
+    ASSERT_NE(triggersBefore, "");
 
     MustImport("fluxo", {"codigofluxo", "historico", "datamovimento"},
                {{"1", "a", "2024-01-02"}, {"2", "b", "2023-05-06"}}, true);
@@ -171,11 +202,18 @@ TEST_F(ImportTable, ABulkLoadPutsTheIndexesBackAndAFailedOneLeavesThemAsTheyWere
     EXPECT_EQ(Rows("SELECT codigofluxo FROM fluxo INDEXED BY idx_fluxo_listagem WHERE datamovimento > '2024-01-01'"),
               "1;");
     EXPECT_EQ(Rows("PRAGMA integrity_check"), "ok;");
+    ExpectDerivedDataInStep();
 
     auto n = repo_->ImportTableRows("fluxo", {"codigofluxo", "valorentrada"}, {{"3", "1"}, {"4", "1e999"}}, true);
     ASSERT_FALSE(n);
     EXPECT_EQ(Rows(indexes), before);
+    EXPECT_EQ(Rows(triggers), triggersBefore);
     EXPECT_EQ(Rows("SELECT codigofluxo FROM fluxo ORDER BY 1"), "1;2;");
+    ExpectDerivedDataInStep();
+
+    // Added to a full table, rows go through the triggers one by one.
+    MustImport("fluxo", {"historico", "valorentrada"}, {{"Café coado", "2,50"}}, false);
+    ExpectDerivedDataInStep();
 }
 
 TEST_F(ImportTable, StreamReportsProgressAndStopsOnASourceError) {

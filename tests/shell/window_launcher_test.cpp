@@ -46,20 +46,20 @@ private:
 class Launcher : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(bin());
-        vars = {{"HOME", tmp.File("home")}, {"PATH", bin()}, {"TMPDIR", tmp.File("tmp")}};
+        fs::create_directories(Bin());
+        vars = {{"HOME", tmp.File("home")}, {"PATH", Bin()}, {"TMPDIR", tmp.File("tmp")}};
         env.getenv = [this](const std::string& name) {
             auto it = vars.find(name);
             return it == vars.end() ? std::string() : it->second;
         };
     }
-    std::string bin() const { return tmp.File("bin"); }
+    std::string Bin() const { return tmp.File("bin"); }
     void Stub(const std::string& name, mode_t mode = 0755) {
-        std::string path = (fs::path(bin()) / name).string();
+        std::string path = (fs::path(Bin()) / name).string();
         std::ofstream(path) << "#!/bin/sh\n";
         ::chmod(path.c_str(), mode);
     }
-    std::string profile() const { return tmp.File("home/.config/orlix-app-profile"); }
+    std::string Profile() const { return tmp.File("home/.config/orlix-app-profile"); }
 
     TempDir tmp;
     std::map<std::string, std::string> vars;
@@ -104,14 +104,14 @@ TEST_F(Launcher, FirstBrowserFoundOnPathIsStartedWithTheSwitches) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.started);
-        fs::remove_all(bin());
-        fs::create_directories(bin());
+        fs::remove_all(Bin());
+        fs::create_directories(Bin());
         for (const auto& s : c.stubs) Stub(s);
         RecordingStarter recorder;
         OpenAppWindowWith(env, kAddress, true);
         ASSERT_EQ(recorder.starts.size(), 1u);
-        EXPECT_EQ(recorder.starts[0].program, (fs::path(bin()) / c.started).string());
-        EXPECT_EQ(recorder.starts[0].args, BrowserSwitches(profile(), kAddress, true));
+        EXPECT_EQ(recorder.starts[0].program, (fs::path(Bin()) / c.started).string());
+        EXPECT_EQ(recorder.starts[0].args, BrowserSwitches(Profile(), kAddress, true));
     }
 }
 
@@ -125,7 +125,7 @@ TEST_F(Launcher, FallsThroughRefusedStartsToXdgOpenOfTheAddress) {
     ASSERT_EQ(recorder.starts.size(), 3u);
     EXPECT_TRUE(recorder.starts[0].program.ends_with("/chromium"));
     EXPECT_TRUE(recorder.starts[1].program.ends_with("/microsoft-edge"));
-    EXPECT_EQ(recorder.starts[2].program, (fs::path(bin()) / "xdg-open").string());
+    EXPECT_EQ(recorder.starts[2].program, (fs::path(Bin()) / "xdg-open").string());
     EXPECT_EQ(recorder.starts[2].args, std::vector<std::string>{kAddress});
 }
 
@@ -138,7 +138,7 @@ TEST_F(Launcher, NothingToStartFailsSilently) {
         OpenAppWindowWith(env, kAddress, false);
         EXPECT_EQ(refuseAll.starts.size(), 1u);
     }
-    fs::remove(fs::path(bin()) / "chromium");
+    fs::remove(fs::path(Bin()) / "chromium");
     OpenAppWindowWith(env, kAddress, false);  // the real starter, an empty PATH folder
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
@@ -150,9 +150,9 @@ TEST_F(Launcher, ProfileFolderUnderHomeOrElseTheTemporaryFolder) {
         RecordingStarter recorder;
         OpenAppWindowWith(env, kAddress, false);
         OpenAppWindowWith(env, kAddress, false);
-        EXPECT_TRUE(fs::is_directory(profile()));
+        EXPECT_TRUE(fs::is_directory(Profile()));
         ASSERT_EQ(recorder.starts.size(), 2u);
-        EXPECT_EQ(recorder.starts[0].args[0], "--user-data-dir=" + profile());
+        EXPECT_EQ(recorder.starts[0].args[0], "--user-data-dir=" + Profile());
         EXPECT_EQ(recorder.starts[1].args[0], recorder.starts[0].args[0]) << "a second start reuses the folder";
     }
     vars.erase("HOME");
