@@ -11,7 +11,7 @@ namespace {
 
 // Raised whenever a key expression or the layout changes: a file with another
 // number has its summary rebuilt when opened.
-constexpr int64_t kSummaryVersion = 1;
+constexpr int64_t kSummaryVersion = 2;
 
 constexpr std::string_view kTriggers[] = {"fluxo_resumo_inclui", "fluxo_resumo_altera", "fluxo_resumo_exclui"};
 
@@ -25,7 +25,9 @@ constexpr std::string_view kCreateTable = R"(CREATE TABLE fluxo_resumo (
     situacao INTEGER NOT NULL,
     quantidade INTEGER NOT NULL,
     entradas INTEGER NOT NULL,
-    saidas INTEGER NOT NULL
+    saidas INTEGER NOT NULL,
+    positivas_qtd INTEGER NOT NULL,
+    positivas INTEGER NOT NULL
 ))";
 
 std::string Col(std::string_view t, std::string_view name) { return std::string(t) + std::string(name); }
@@ -44,6 +46,14 @@ std::string RowCents(std::string_view t, std::string_view column) {
     return "COALESCE(ROUND(" + Col(t, column) + " * 100), 0)";
 }
 
+// Entries with a positive exit, and their exits: the ABC curve counts only those.
+std::string PositiveExit(std::string_view t) {
+    return "(CASE WHEN " + Col(t, "valorsaida") + " > 0 THEN 1 ELSE 0 END)";
+}
+std::string PositiveExitCents(std::string_view t) {
+    return "(CASE WHEN " + Col(t, "valorsaida") + " > 0 THEN " + RowCents(t, "valorsaida") + " ELSE 0 END)";
+}
+
 // The summary row of the entry named by `t` ("NEW." or "OLD.").
 std::string KeyMatch(std::string_view t) {
     return "mes IS " + SummaryMonth(Col(t, "datamovimento")) + " AND codigocontas IS " + Col(t, "codigocontas") +
@@ -53,19 +63,22 @@ std::string KeyMatch(std::string_view t) {
 
 std::string AddRow(std::string_view t) {
     return "INSERT INTO fluxo_resumo (mes, codigocontas, codigoplanodecontas, confirmado, situacao, quantidade, "
-           "entradas, saidas) SELECT " +
+           "entradas, saidas, positivas_qtd, positivas) SELECT " +
            SummaryMonth(Col(t, "datamovimento")) + ", " + Col(t, "codigocontas") + ", " +
            Col(t, "codigoplanodecontas") + ", " + Confirmed(t) + ", " + State(t) +
-           ", 0, 0, 0 WHERE NOT EXISTS (SELECT 1 FROM fluxo_resumo WHERE " + KeyMatch(t) +
+           ", 0, 0, 0, 0, 0 WHERE NOT EXISTS (SELECT 1 FROM fluxo_resumo WHERE " + KeyMatch(t) +
            ");\n"
            "UPDATE fluxo_resumo SET quantidade = quantidade + 1, entradas = entradas + " +
-           RowCents(t, "valorentrada") + ", saidas = saidas + " + RowCents(t, "valorsaida") + " WHERE " + KeyMatch(t) +
+           RowCents(t, "valorentrada") + ", saidas = saidas + " + RowCents(t, "valorsaida") +
+           ", positivas_qtd = positivas_qtd + " + PositiveExit(t) + ", positivas = positivas + " +
+           PositiveExitCents(t) + " WHERE " + KeyMatch(t) +
            ";\n";
 }
 
 std::string RemoveRow(std::string_view t) {
     return "UPDATE fluxo_resumo SET quantidade = quantidade - 1, entradas = entradas - " + RowCents(t, "valorentrada") +
-           ", saidas = saidas - " + RowCents(t, "valorsaida") + " WHERE " + KeyMatch(t) +
+           ", saidas = saidas - " + RowCents(t, "valorsaida") + ", positivas_qtd = positivas_qtd - " +
+           PositiveExit(t) + ", positivas = positivas - " + PositiveExitCents(t) + " WHERE " + KeyMatch(t) +
            ";\nDELETE FROM fluxo_resumo WHERE quantidade = 0 AND " + KeyMatch(t) + ";\n";
 }
 
@@ -87,7 +100,8 @@ std::string FreshSummarySql() {
     return "SELECT " + SummaryMonth("datamovimento") + " AS m, codigocontas, codigoplanodecontas, " + Confirmed("") +
            " AS c, " + State("") +
            " AS s, COUNT(*), CAST(TOTAL(ROUND(valorentrada * 100)) AS INTEGER), "
-           "CAST(TOTAL(ROUND(valorsaida * 100)) AS INTEGER) FROM fluxo GROUP BY m, codigocontas, "
+           "CAST(TOTAL(ROUND(valorsaida * 100)) AS INTEGER), SUM(" + PositiveExit("") + "), CAST(TOTAL(" +
+           PositiveExitCents("") + ") AS INTEGER) FROM fluxo GROUP BY m, codigocontas, "
            "codigoplanodecontas, c, s";
 }
 
@@ -116,6 +130,11 @@ Status Rebuild(Connection& conn) {
     script +=
         "CREATE INDEX idx_fluxo_resumo_chave ON fluxo_resumo(mes, codigocontas, codigoplanodecontas, confirmado, "
         "situacao);\n";
+    // The entries without a month are read from the ledger on every summed
+    // request; this keeps finding them cheap.
+    script += "DROP INDEX IF EXISTS idx_fluxo_sem_mes;\n";
+    script += "CREATE INDEX idx_fluxo_sem_mes ON fluxo(codigofluxo) WHERE NOT " + HasSummaryMonth("datamovimento") +
+              ";\n";
     script += TriggersSql();
     script += "CREATE TABLE fluxo_resumo_versao (versao INTEGER NOT NULL);\n";
     script += "INSERT INTO fluxo_resumo_versao VALUES (" + std::to_string(kSummaryVersion) + ");\n";
@@ -132,7 +151,10 @@ std::string SummaryMonth(std::string_view column) {
 
 std::string HasSummaryMonth(std::string_view column) {
     const std::string c(column);
-    return "(typeof(" + c + ") = 'text' AND " + c + " GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-*')";
+    // The calendar check keeps the key equal to the month the reports group
+    // by (strftime), which rolls over or refuses impossible dates.
+    return "(typeof(" + c + ") = 'text' AND " + c + " GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-*' AND strftime('%Y-%m', " +
+           c + ") IS substr(" + c + ", 1, 7))";
 }
 
 // A savepoint rather than BEGIN: the caller may already be inside its own
@@ -165,8 +187,8 @@ Status EnsureSummaries(Connection& conn) {
 
 Expected<int64_t> SummaryMismatches(Connection& conn) {
     const std::string stored =
-        "SELECT mes, codigocontas, codigoplanodecontas, confirmado, situacao, quantidade, entradas, saidas "
-        "FROM fluxo_resumo";
+        "SELECT mes, codigocontas, codigoplanodecontas, confirmado, situacao, quantidade, entradas, saidas, "
+        "positivas_qtd, positivas FROM fluxo_resumo";
     const std::string fresh = FreshSummarySql();
     return conn.QueryInt("SELECT (SELECT COUNT(*) FROM (" + fresh + " EXCEPT " + stored +
                          ")) + (SELECT COUNT(*) FROM (" + stored + " EXCEPT " + fresh + "))");

@@ -7,13 +7,16 @@
 //
 // Columns of fluxo_resumo:
 //   mes           "YYYY-MM" when datamovimento is text starting "YYYY-MM-"
-//                 (digits); NULL for any other value, so such rows are
-//                 always read from the ledger itself
+//                 (digits) and naming that month of the calendar; NULL for
+//                 any other value, so such rows are always read from the
+//                 ledger itself
 //   codigocontas, codigoplanodecontas   as stored in the entry
 //   confirmado    1 when confirmacao = 1, 0 when 0 or NULL, 2 otherwise
 //   situacao      0 live, 1 deleted, 2 neither (core/ledger_rules.h)
 //   quantidade, entradas, saidas   count and whole cents, each row rounded
 //                 as core::SqlCentsSum rounds it; deleted rows included
+//   positivas_qtd, positivas   count and exits of the entries whose exit
+//                 is above zero
 #include <span>
 #include <string>
 #include <string_view>

@@ -1,6 +1,7 @@
 #include "internal/repository/fluxo_report.h"
 
 #include "internal/repository/fluxo_repository.h"
+#include "internal/repository/fluxo_sums.h"
 
 namespace orlix::repository {
 namespace {
@@ -19,7 +20,7 @@ std::string SinteticoSQL(const WhereClause& w) {
     return "SELECT COALESCE(p.Mnemonico, '') AS mnemonico, p.Descricao AS descricao, " +
            LiveSum("f.valorentrada", "total_entrada") + ", " + LiveSum("f.valorsaida", "total_saida") +
            FromAllThree() + w.WherePart() +
-           " GROUP BY p.CodigoPlanoDeContas, p.Mnemonico, p.Descricao ORDER BY p.Descricao ASC";
+           " GROUP BY p.CodigoPlanoDeContas, p.Mnemonico, p.Descricao ORDER BY p.Descricao ASC, p.CodigoPlanoDeContas ASC";
 }
 
 std::string AnaliticoSQL(const WhereClause& w) {
@@ -57,13 +58,14 @@ std::string DreSQL(const WhereClause& w) {
            "strftime('%Y-%m', f.datamovimento) AS mes_ano, " +
            LiveSum("f.valorentrada", "total_entrada") + ", " + LiveSum("f.valorsaida", "total_saida") +
            " FROM fluxo f" + std::string(kJoinChartLine) + w.WherePart() +
-           " GROUP BY p.Tipo, p.Descricao, mes_ano ORDER BY p.Tipo DESC, p.Descricao ASC";
+           " GROUP BY p.Tipo, p.Descricao, mes_ano ORDER BY p.Tipo DESC, p.Descricao ASC, mes_ano ASC";
 }
 
 std::string CurvaAbcSQL(const WhereClause& w) {
     return "SELECT p.Descricao AS plano_nome, " + LiveSum("f.valorsaida", "total_saida") + " FROM fluxo f" +
            std::string(kJoinChartLine) + w.WherePart() + (w.Empty() ? " WHERE" : " AND") +
-           " f.valorsaida > 0 GROUP BY p.CodigoPlanoDeContas, p.Descricao ORDER BY total_saida DESC";
+           " f.valorsaida > 0 GROUP BY p.CodigoPlanoDeContas, p.Descricao ORDER BY total_saida DESC, p.Descricao ASC, "
+           "p.CodigoPlanoDeContas ASC";
 }
 
 // A box or line name; the caller's label when the entry names none.
@@ -120,6 +122,39 @@ std::string ReportSQL(ReportKind kind, const WhereClause& where) {
     return ListagemSQL(where);
 }
 
+// The same three reports over the summary's row source (fluxo_sums.h), in
+// the same columns and order.
+namespace {
+
+std::string SummedSum(std::string_view column, std::string_view alias) {
+    return "COALESCE(CAST(SUM(x." + std::string(column) + ") AS INTEGER), 0) AS " + std::string(alias);
+}
+
+std::string FromSource(const SummedSource& source) {
+    return " FROM (" + source.Sql + ") x LEFT JOIN planodecontas p ON x.plano = p.CodigoPlanoDeContas";
+}
+
+}  // namespace
+
+std::optional<std::string> SummedReportSQL(ReportKind kind, const SummedSource& source) {
+    switch (kind) {
+        case ReportKind::Sintetico:
+            return "SELECT COALESCE(p.Mnemonico, '') AS mnemonico, p.Descricao AS descricao, " +
+                   SummedSum("e", "total_entrada") + ", " + SummedSum("sd", "total_saida") + FromSource(source) +
+                   " GROUP BY p.CodigoPlanoDeContas, p.Mnemonico, p.Descricao ORDER BY p.Descricao ASC, "
+                   "p.CodigoPlanoDeContas ASC";
+        case ReportKind::DRE:
+            return "SELECT COALESCE(p.Tipo, 'D') AS tipo, p.Descricao AS plano_nome, x.mes AS mes_ano, " +
+                   SummedSum("e", "total_entrada") + ", " + SummedSum("sd", "total_saida") + FromSource(source) +
+                   " GROUP BY p.Tipo, p.Descricao, mes_ano ORDER BY p.Tipo DESC, p.Descricao ASC, mes_ano ASC";
+        case ReportKind::CurvaABC:
+            return "SELECT p.Descricao AS plano_nome, " + SummedSum("ps", "total_saida") + FromSource(source) +
+                   " WHERE x.pq > 0 GROUP BY p.CodigoPlanoDeContas, p.Descricao ORDER BY total_saida DESC, "
+                   "p.Descricao ASC, p.CodigoPlanoDeContas ASC";
+        default: return std::nullopt;
+    }
+}
+
 ReportCursor::ReportCursor(ReportKind kind, ReportLabels labels, db::Holder::Lease lease, db::Database::Pooled conn)
     : kind_(kind), labels_(std::move(labels)), lease_(std::move(lease)), conn_(std::move(conn)) {}
 
@@ -153,7 +188,19 @@ Expected<std::unique_ptr<ReportCursor>> FluxoRepository::OpenReport(ReportKind k
     auto lease = holder_.Use();
     auto conn = lease->Acquire();
     if (!conn) return conn.error();
+    std::optional<std::string> summedSql;
+    SummedSource source;
+    if (kind == ReportKind::Sintetico || kind == ReportKind::DRE || kind == ReportKind::CurvaABC) {
+        if (auto summed = TRY(SummedRowSource(**conn, filtros, user))) {
+            source = std::move(*summed);
+            summedSql = SummedReportSQL(kind, source);
+        }
+    }
     std::unique_ptr<ReportCursor> cursor(new ReportCursor(kind, std::move(labels), std::move(lease), std::move(*conn)));
+    if (summedSql) {
+        TRY(cursor->Start(*summedSql, source.Args));
+        return cursor;
+    }
     const auto where = BuildWhereForReports(filtros, user);
     TRY(cursor->Start(ReportSQL(kind, where), where.Bound()));
     return cursor;

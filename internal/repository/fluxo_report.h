@@ -5,11 +5,13 @@
 // rows are read one at a time, so a report never holds its rows in memory.
 // Destroy the cursor on the thread that opened it (the lease is per thread).
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "internal/core/money.h"
 #include "internal/db/holder.h"
 #include "internal/repository/fluxo_filters.h"
+#include "internal/repository/fluxo_sums.h"
 
 namespace orlix::repository {
 
@@ -43,6 +45,9 @@ struct ReportLabels {
 
 // The complete statement of a kind over the report conditions.
 std::string ReportSQL(ReportKind kind, const WhereClause& where);
+// The same report over the summary's row source, with the same columns and
+// order; nullopt for the kinds that list entries one by one.
+std::optional<std::string> SummedReportSQL(ReportKind kind, const SummedSource& source);
 
 class ReportCursor {
 public:

@@ -92,22 +92,21 @@ void Add(LedgerSums& total, const LedgerSums& part) {
 
 // The entries the summary leaves to the ledger: the months holding a bound
 // (every date text of month M lies in ["M-", "M.")), read through the
-// movement-date index, and the entries whose date has no month.
-Status AddLedgerParts(db::Connection& conn, const WhereClause& plain, const MovementRange& range, LedgerSums& total) {
+// movement-date index, and the entries whose date has no month (through
+// their own partial index).
+std::vector<WhereClause> LedgerParts(const WhereClause& plain, const MovementRange& range) {
     std::vector<std::string> edges;
     if (!range.from.empty()) edges.push_back(range.from.substr(0, 7));
     if (!range.to.empty() && (edges.empty() || edges[0] != range.to.substr(0, 7)))
         edges.push_back(range.to.substr(0, 7));
-    for (const auto& month : edges) {
-        auto part = SumSelectedPlain(
-            conn, With(plain, "f.datamovimento >= ? AND f.datamovimento < ?", {month + "-", month + "."}));
-        Add(total, TRY(std::move(part)));
-    }
-    if (TRY(conn.QueryInt("SELECT EXISTS (SELECT 1 FROM fluxo_resumo WHERE mes IS NULL)")) == 0) return Ok();
-    auto irregular = SumSelectedPlain(conn, With(plain, "NOT " + db::HasSummaryMonth("f.datamovimento"), {}));
-    Add(total, TRY(std::move(irregular)));
-    return Ok();
+    std::vector<WhereClause> parts;
+    for (const auto& month : edges)
+        parts.push_back(With(plain, "f.datamovimento >= ? AND f.datamovimento < ?", {month + "-", month + "."}));
+    parts.push_back(With(plain, "NOT " + db::HasSummaryMonth("f.datamovimento"), {}));
+    return parts;
 }
+
+void Append(db::Args& args, const db::Args& more) { args.insert(args.end(), more.begin(), more.end()); }
 
 }  // namespace
 
@@ -137,8 +136,32 @@ Expected<LedgerSums> SumSelected(db::Connection& conn, bool saldoAnterior, const
         return SumSelectedPlain(conn, plain);
     const MovementRange range = RangeOf(saldoAnterior, f);
     LedgerSums total = TRY(SummaryPart(conn, SummaryWhere(saldoAnterior, f, user, range)));
-    TRY(AddLedgerParts(conn, plain, range, total));
+    for (const auto& part : LedgerParts(plain, range)) Add(total, TRY(SumSelectedPlain(conn, part)));
     return total;
+}
+
+Expected<std::optional<SummedSource>> SummedRowSource(db::Connection& conn, const FiltrosFluxo& f,
+                                                      const SessionUser& user) {
+    if (!SummaryCanAnswer(false, f, user) || !TRY(db::SummariesCurrent(conn))) return std::nullopt;
+    const MovementRange range = RangeOf(false, f);
+    const WhereClause summary = SummaryWhere(false, f, user, range);
+    SummedSource out;
+    out.Sql =
+        "SELECT s.codigoplanodecontas AS plano, s.mes AS mes, "
+        "CASE WHEN s.situacao = 1 THEN 0 ELSE s.entradas END AS e, "
+        "CASE WHEN s.situacao = 1 THEN 0 ELSE s.saidas END AS sd, s.positivas_qtd AS pq, "
+        "CASE WHEN s.situacao = 1 THEN 0 ELSE s.positivas END AS ps FROM fluxo_resumo s" +
+        summary.WherePart();
+    out.Args = summary.Bound();
+    const std::string liveExit = "ROUND((" + LiveAmount("f.valorsaida") + ") * 100)";
+    for (const auto& part : LedgerParts(BuildWhere(false, f, user), range)) {
+        out.Sql += " UNION ALL SELECT f.codigoplanodecontas, strftime('%Y-%m', f.datamovimento), ROUND((" +
+                   LiveAmount("f.valorentrada") + ") * 100), " + liveExit +
+                   ", CASE WHEN f.valorsaida > 0 THEN 1 ELSE 0 END, CASE WHEN f.valorsaida > 0 THEN " + liveExit +
+                   " ELSE 0 END FROM fluxo f" + part.WherePart();
+        Append(out.Args, part.Bound());
+    }
+    return out;
 }
 
 }  // namespace orlix::repository

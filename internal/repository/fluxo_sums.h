@@ -5,6 +5,8 @@
 // filter names only what it holds; otherwise, and as the reference, by the
 // plain query over the ledger.
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "internal/core/money.h"
 #include "internal/db/connection.h"
@@ -26,6 +28,19 @@ Expected<LedgerSums> SumSelected(db::Connection& conn, bool saldoAnterior, const
 
 // The same by the plain query alone.
 Expected<LedgerSums> SumSelectedPlain(db::Connection& conn, const WhereClause& where);
+
+// The entries a report filter selects as a row source standing in for
+// "fluxo f" in sums grouped by chart line and month: one row per summary
+// group or per entry read from the ledger, with the columns plano (chart
+// line code), mes (strftime('%Y-%m') of the movement date), e and sd (live
+// entries and exits in cents), pq and ps (how many entries have an exit
+// above zero, and those exits). nullopt when the summary cannot answer.
+struct SummedSource {
+    std::string Sql;
+    db::Args Args;
+};
+Expected<std::optional<SummedSource>> SummedRowSource(db::Connection& conn, const models::FiltrosFluxo& filtros,
+                                                      const models::SessionUser& user);
 
 // True when the summary holds every column the filter names (movement dates
 // as whole days, boxes, chart lines, situation, deletion state, the

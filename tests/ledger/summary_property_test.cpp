@@ -9,6 +9,7 @@
 #include "internal/db/database.h"
 #include "internal/db/fluxo_summary.h"
 #include "internal/db/schema.h"
+#include "internal/repository/fluxo_report.h"
 #include "internal/repository/fluxo_sums.h"
 #include "tests/ledger/ledger_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -35,7 +36,9 @@ db::Arg RandomDate(std::mt19937& rng) {
                                              int64_t{20240105},
                                              std::string("2024-02"),
                                              std::string("2024-02-01T10:00:00"),
-                                             std::string("2024-03-01")};
+                                             std::string("2024-03-01"),
+                                             std::string("2024-02-30 10:00:00"),
+                                             std::string("2024-01-31T23:00:00-03:00")};
     if (Chance(rng, 10)) return Pick(rng, odd);
     const int year = std::uniform_int_distribution<int>(2023, 2025)(rng);
     const int month = std::uniform_int_distribution<int>(1, 12)(rng);
@@ -56,7 +59,7 @@ db::Arg RandomAmount(std::mt19937& rng) {
 
 db::Args RandomRow(std::mt19937& rng) {
     static const std::vector<db::Arg> boxes = {nullptr, int64_t{0}, int64_t{1}, int64_t{2}, int64_t{3}, int64_t{9}};
-    static const std::vector<db::Arg> lines = {nullptr, int64_t{0}, int64_t{1}, int64_t{2}, int64_t{7}};
+    static const std::vector<db::Arg> lines = {nullptr, int64_t{0}, int64_t{1}, int64_t{2}, int64_t{3}, int64_t{7}};
     static const std::vector<db::Arg> deleted = {int64_t{0},       std::string("0"), std::string("N"),
                                                  nullptr,          int64_t{1},       std::string("1"),
                                                  std::string("S"), std::string("X"), std::string("")};
@@ -110,6 +113,9 @@ protected:
         Exec(
             "INSERT INTO contas (codigocontas, descricao, administrador) VALUES (1, 'Caixa', 0), (2, 'Cofre', 1), "
             "(3, 'Banco', NULL)");
+        // Two lines share a description, so the reports' order of ties is compared too.
+        Exec("INSERT INTO planodecontas (CodigoPlanoDeContas, Descricao, Mnemonico, Tipo) VALUES "
+             "(1, 'Vendas', 'VEN', 'R'), (2, 'Aluguel', 'ALU', 'D'), (3, 'Vendas', 'VE3', NULL)");
     }
     void Migrate() {
         auto conn = database_->Acquire();
@@ -175,6 +181,42 @@ protected:
         return answered;
     }
 
+    // The grouped reports read through the summary give the plain report's
+    // rows, cell for cell and in the same order; returns how many the
+    // summary answered.
+    int CompareReports(std::mt19937& rng, int n) {
+        auto conn = database_->Acquire();
+        int answered = 0;
+        for (int i = 0; i < n; ++i) {
+            const FiltrosFluxo f = RandomFilter(rng);
+            for (const auto& user : {Admin(), Ordinary()}) {
+                auto source = repository::SummedRowSource(**conn, f, user);
+                EXPECT_TRUE(source) << source.error().message;
+                if (!source || !*source) continue;
+                ++answered;
+                const auto where = repository::BuildWhere(false, f, user);
+                for (auto kind : {repository::ReportKind::Sintetico, repository::ReportKind::DRE,
+                                  repository::ReportKind::CurvaABC}) {
+                    SCOPED_TRACE("filter " + std::to_string(i) + " kind " + std::to_string(static_cast<int>(kind)) +
+                                 " user " + user.Usuario);
+                    EXPECT_EQ(Cells(**conn, *repository::SummedReportSQL(kind, **source), (*source)->Args),
+                              Cells(**conn, repository::ReportSQL(kind, where), where.Bound()));
+                }
+            }
+        }
+        return answered;
+    }
+    static std::vector<std::string> Cells(db::Connection& conn, const std::string& sql, const db::Args& args) {
+        std::vector<std::string> cells;
+        auto st = conn.Query(sql, args, [&](const db::Row& r) -> Status {
+            for (int c = 0; c < r.Columns(); ++c) cells.push_back(r.IsNull(c) ? "<NULL>" : r.Text(c));
+            cells.push_back("|");
+            return Ok();
+        });
+        EXPECT_TRUE(st) << sql;
+        return cells;
+    }
+
     testing::TempDir dir_;
     std::shared_ptr<db::Database> database_;
 };
@@ -187,9 +229,11 @@ TEST_F(SummaryProperty, FastPathsEqualThePlainQuery) {
         AddRandomRows(rng, 400);
         EXPECT_EQ(Mismatches(), 0);
         EXPECT_GT(CompareFilters(rng, 60), 100) << "the summary answered too few filters to prove anything";
+        EXPECT_GT(CompareReports(rng, 30), 10) << "the summary answered too few reports to prove anything";
         ChangeRandomRows(rng, 300);
         EXPECT_EQ(Mismatches(), 0);
         CompareFilters(rng, 40);
+        CompareReports(rng, 20);
     }
 }
 
