@@ -93,7 +93,8 @@ void Add(LedgerSums& total, const LedgerSums& part) {
 // The entries the summary leaves to the ledger: the months holding a bound
 // (every date text of month M lies in ["M-", "M.")), read through the
 // movement-date index, and the entries whose date has no month (through
-// their own partial index).
+// their own partial index). A text of month M that is no calendar date is
+// in the second part only.
 std::vector<WhereClause> LedgerParts(const WhereClause& plain, const MovementRange& range) {
     std::vector<std::string> edges;
     if (!range.from.empty()) edges.push_back(range.from.substr(0, 7));
@@ -101,7 +102,8 @@ std::vector<WhereClause> LedgerParts(const WhereClause& plain, const MovementRan
         edges.push_back(range.to.substr(0, 7));
     std::vector<WhereClause> parts;
     for (const auto& month : edges)
-        parts.push_back(With(plain, "f.datamovimento >= ? AND f.datamovimento < ?", {month + "-", month + "."}));
+        parts.push_back(With(plain, "f.datamovimento >= ? AND f.datamovimento < ? AND " + db::HasSummaryMonth("f.datamovimento"),
+                             {month + "-", month + "."}));
     parts.push_back(With(plain, "NOT " + db::HasSummaryMonth("f.datamovimento"), {}));
     return parts;
 }
