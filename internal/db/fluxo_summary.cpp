@@ -71,14 +71,13 @@ std::string AddRow(std::string_view t) {
            "UPDATE fluxo_resumo SET quantidade = quantidade + 1, entradas = entradas + " +
            RowCents(t, "valorentrada") + ", saidas = saidas + " + RowCents(t, "valorsaida") +
            ", positivas_qtd = positivas_qtd + " + PositiveExit(t) + ", positivas = positivas + " +
-           PositiveExitCents(t) + " WHERE " + KeyMatch(t) +
-           ";\n";
+           PositiveExitCents(t) + " WHERE " + KeyMatch(t) + ";\n";
 }
 
 std::string RemoveRow(std::string_view t) {
     return "UPDATE fluxo_resumo SET quantidade = quantidade - 1, entradas = entradas - " + RowCents(t, "valorentrada") +
-           ", saidas = saidas - " + RowCents(t, "valorsaida") + ", positivas_qtd = positivas_qtd - " +
-           PositiveExit(t) + ", positivas = positivas - " + PositiveExitCents(t) + " WHERE " + KeyMatch(t) +
+           ", saidas = saidas - " + RowCents(t, "valorsaida") + ", positivas_qtd = positivas_qtd - " + PositiveExit(t) +
+           ", positivas = positivas - " + PositiveExitCents(t) + " WHERE " + KeyMatch(t) +
            ";\nDELETE FROM fluxo_resumo WHERE quantidade = 0 AND " + KeyMatch(t) + ";\n";
 }
 
@@ -100,8 +99,9 @@ std::string FreshSummarySql() {
     return "SELECT " + SummaryMonth("datamovimento") + " AS m, codigocontas, codigoplanodecontas, " + Confirmed("") +
            " AS c, " + State("") +
            " AS s, COUNT(*), CAST(TOTAL(ROUND(valorentrada * 100)) AS INTEGER), "
-           "CAST(TOTAL(ROUND(valorsaida * 100)) AS INTEGER), SUM(" + PositiveExit("") + "), CAST(TOTAL(" +
-           PositiveExitCents("") + ") AS INTEGER) FROM fluxo GROUP BY m, codigocontas, "
+           "CAST(TOTAL(ROUND(valorsaida * 100)) AS INTEGER), SUM(" +
+           PositiveExit("") + "), CAST(TOTAL(" + PositiveExitCents("") +
+           ") AS INTEGER) FROM fluxo GROUP BY m, codigocontas, "
            "codigoplanodecontas, c, s";
 }
 
@@ -133,8 +133,8 @@ Status Rebuild(Connection& conn) {
     // The entries without a month are read from the ledger on every summed
     // request; this keeps finding them cheap.
     script += "DROP INDEX IF EXISTS idx_fluxo_sem_mes;\n";
-    script += "CREATE INDEX idx_fluxo_sem_mes ON fluxo(codigofluxo) WHERE NOT " + HasSummaryMonth("datamovimento") +
-              ";\n";
+    script +=
+        "CREATE INDEX idx_fluxo_sem_mes ON fluxo(codigofluxo) WHERE NOT " + HasSummaryMonth("datamovimento") + ";\n";
     script += TriggersSql();
     script += "CREATE TABLE fluxo_resumo_versao (versao INTEGER NOT NULL);\n";
     script += "INSERT INTO fluxo_resumo_versao VALUES (" + std::to_string(kSummaryVersion) + ");\n";

@@ -18,9 +18,10 @@ std::string FromAllThree() { return " FROM fluxo f" + std::string(kJoinChartLine
 
 std::string SinteticoSQL(const WhereClause& w) {
     return "SELECT COALESCE(p.Mnemonico, '') AS mnemonico, p.Descricao AS descricao, " +
-           LiveSum("f.valorentrada", "total_entrada") + ", " + LiveSum("f.valorsaida", "total_saida") +
-           FromAllThree() + w.WherePart() +
-           " GROUP BY p.CodigoPlanoDeContas, p.Mnemonico, p.Descricao ORDER BY p.Descricao ASC, p.CodigoPlanoDeContas ASC";
+           LiveSum("f.valorentrada", "total_entrada") + ", " + LiveSum("f.valorsaida", "total_saida") + FromAllThree() +
+           w.WherePart() +
+           " GROUP BY p.CodigoPlanoDeContas, p.Mnemonico, p.Descricao ORDER BY p.Descricao ASC, p.CodigoPlanoDeContas "
+           "ASC";
 }
 
 std::string AnaliticoSQL(const WhereClause& w) {

@@ -102,8 +102,9 @@ std::vector<WhereClause> LedgerParts(const WhereClause& plain, const MovementRan
         edges.push_back(range.to.substr(0, 7));
     std::vector<WhereClause> parts;
     for (const auto& month : edges)
-        parts.push_back(With(plain, "f.datamovimento >= ? AND f.datamovimento < ? AND " + db::HasSummaryMonth("f.datamovimento"),
-                             {month + "-", month + "."}));
+        parts.push_back(
+            With(plain, "f.datamovimento >= ? AND f.datamovimento < ? AND " + db::HasSummaryMonth("f.datamovimento"),
+                 {month + "-", month + "."}));
     parts.push_back(With(plain, "NOT " + db::HasSummaryMonth("f.datamovimento"), {}));
     return parts;
 }

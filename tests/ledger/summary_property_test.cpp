@@ -114,8 +114,9 @@ protected:
             "INSERT INTO contas (codigocontas, descricao, administrador) VALUES (1, 'Caixa', 0), (2, 'Cofre', 1), "
             "(3, 'Banco', NULL)");
         // Two lines share a description, so the reports' order of ties is compared too.
-        Exec("INSERT INTO planodecontas (CodigoPlanoDeContas, Descricao, Mnemonico, Tipo) VALUES "
-             "(1, 'Vendas', 'VEN', 'R'), (2, 'Aluguel', 'ALU', 'D'), (3, 'Vendas', 'VE3', NULL)");
+        Exec(
+            "INSERT INTO planodecontas (CodigoPlanoDeContas, Descricao, Mnemonico, Tipo) VALUES "
+            "(1, 'Vendas', 'VEN', 'R'), (2, 'Aluguel', 'ALU', 'D'), (3, 'Vendas', 'VE3', NULL)");
     }
     void Migrate() {
         auto conn = database_->Acquire();
