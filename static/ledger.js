@@ -651,8 +651,16 @@
     if (spinner) spinner.classList.remove('hidden');
     setPagingTexts(TXT.loading, TXT.loading);
 
+    // The rows after the last one shown, continuing from its running
+    // balance: any depth costs the server the same.
     var url = new URL(window.location.href);
     url.searchParams.set('pagina', String(next));
+    var rows = byId('grid-body').querySelectorAll('tr.row-mov');
+    var last = rows[rows.length - 1];
+    if (last && last.getAttribute('data-saldo') !== null) {
+      url.searchParams.set('depois_de', last.getAttribute('data-codigofluxo'));
+      url.searchParams.set('saldo_depois_de', last.getAttribute('data-saldo'));
+    }
     return fetchGridPart(partOf(url.pathname + url.search))
       .then(function (got) {
         var doc = new DOMParser().parseFromString(got.html, 'text/html');

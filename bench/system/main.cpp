@@ -125,6 +125,13 @@ std::vector<Request> RequestsFor(const LedgerFacts& f) {
     std::vector<Request> r = {
         {"`/` page 1", "/"},
         {"`/` page " + std::to_string(deep) + (deep < 5000 ? " (last)" : ""), "/?pagina=" + std::to_string(deep)},
+        // The scroll's next page after a row halfway down (entry codes run
+        // with the rows the generator writes); the balance handed back only
+        // numbers the rows.
+        {"`/` next page by scroll, mid-ledger", "/?pagina=2&depois_de=" + std::to_string(f.entries / 2) +
+                                                    "&saldo_depois_de=0"},
+        {"`/` history search", "/?historico=ATACADAO"},
+        {"`/` history search, not containing", "/?historico=ATACADAO&historico_not_like=1"},
     };
     for (const char* kind : {"sintetico", "analitico", "listagem", "fluxo_futuro", "dre", "curva_abc"}) {
         const std::string base = std::string("/relatorio_financeiro?tipo_relatorio=") + kind;

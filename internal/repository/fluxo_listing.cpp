@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 
+#include "internal/repository/fluxo_cursor.h"
 #include "internal/repository/fluxo_repository.h"
 #include "internal/repository/fluxo_row.h"
 #include "internal/repository/fluxo_sort.h"
@@ -80,10 +81,10 @@ private:
     bool open_ = false;
 };
 
-Status ReadPage(db::Connection& conn, const std::string& sql, const WhereClause& where,
+Status ReadPage(db::Connection& conn, const std::string& sql, const db::Args& args,
                 std::vector<models::Fluxo>& items) {
     auto stmt = TRY_WRAP("erro ao consultar fluxo", conn.Prepare(sql));
-    TRY_WRAP("erro ao consultar fluxo", stmt.Bind(where.Bound()));
+    TRY_WRAP("erro ao consultar fluxo", stmt.Bind(args));
     while (true) {
         auto more = stmt.Step();
         if (!more) return Wrap("erro ao consultar fluxo", more.error());
@@ -141,16 +142,31 @@ Expected<FluxoPage> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, cons
     }
 
     const std::string orderBy = BuildOrderBy(filtros.SortCols);
-    const int64_t offset = PageOffset(page);
-    out.Totais.SaldoInicial = (carried + TRY(SaldoOffsetOn(conn, offset, orderBy, filtros, user))).ToStored();
+    std::optional<AfterRow> after;
+    if (filtros.DepoisDe)
+        after = TRY_WRAP("erro ao consultar fluxo", AfterRowCondition(conn, filtros.SortCols, *filtros.DepoisDe));
+    const int64_t offset = after ? 0 : PageOffset(page);
+    // After a shown row the page continues from that row's running balance,
+    // a figure this server computed for it; summing every row before it
+    // again would cost what the position spares.
+    const core::Money before = after ? core::Money::FromCents(filtros.SaldoDepoisDe)
+                                     : carried + TRY(SaldoOffsetOn(conn, offset, orderBy, filtros, user));
+    out.Totais.SaldoInicial = before.ToStored();
     out.Totais.SaldoFinal = (carried + core::Money::FromStored(out.Totais.Saldo)).ToStored();
 
     out.QuerySQL = ListingSelectFrom() + where.WherePart() + " ORDER BY " + orderBy;
-    if (filtros.SaldoAnterior && !filtros.PeriodoMovIni.empty() && page == 1)
+    if (filtros.SaldoAnterior && !filtros.PeriodoMovIni.empty() && page == 1 && !after)
         out.Items.push_back(PreviousBalanceRow(filtros.PeriodoMovIni, carried.ToStored()));
 
-    std::string sql = out.QuerySQL + " LIMIT " + std::to_string(kFluxoPageSize) + " OFFSET " + std::to_string(offset);
-    if (auto st = ReadPage(conn, sql, where, out.Items); !st) return st.error();
+    std::string sql = ListingSelectFrom() + where.WherePart();
+    db::Args args = where.Bound();
+    if (after) {
+        sql += (where.Empty() ? " WHERE " : " AND ") + after->sql;
+        args.insert(args.end(), after->args.begin(), after->args.end());
+    }
+    sql += " ORDER BY " + orderBy + " LIMIT " + std::to_string(kFluxoPageSize);
+    if (offset > 0) sql += " OFFSET " + std::to_string(offset);
+    if (auto st = ReadPage(conn, sql, args, out.Items); !st) return st.error();
     return out;
 }
 

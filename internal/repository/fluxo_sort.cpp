@@ -76,4 +76,16 @@ std::string BuildOrderBy(std::string_view sortCols) {
     return order;
 }
 
+std::vector<OrderTerm> OrderTerms(std::string_view sortCols) {
+    std::vector<OrderTerm> terms;
+    const std::string order = BuildOrderBy(sortCols);
+    for (std::string_view item : Split(order, ',')) {
+        while (item.starts_with(' ')) item.remove_prefix(1);
+        const size_t space = item.rfind(' ');
+        terms.push_back({std::string(item.substr(0, space)), item.substr(space + 1) == "DESC"});
+        if (terms.back().column == "f.codigofluxo") break;
+    }
+    return terms;
+}
+
 }  // namespace orlix::repository

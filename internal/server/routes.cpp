@@ -97,7 +97,10 @@ void RegisterRoutes(Server& s, Router& router) {
     for (const char* path : {"/limpar_base", "/limpar_base.php", "/gerar_demo.php"})
         router.Handle(path, Guarded(s, GuardKind::Admin, handleLimparBase));
 
-    // The main ledger page answers every path no other route claims.
+    // The main ledger page answers every path no other route claims. Its
+    // rows come a page at a time: pagina=N (a link), or, for the infinite
+    // scroll, the rows after the last one shown, depois_de=<entry code> with
+    // saldo_depois_de=<that row's running balance in whole cents>.
     router.Handle("/", Guarded(s, GuardKind::Session, handleIndex));
     router.Handle("/dashboard", Guarded(s, GuardKind::Session, handleDashboard));
 }

@@ -17,6 +17,13 @@ module.exports = async function ledgerPaging(h) {
         valorentrada: i % 3 === 0 ? '' : String(i), valorsaida: i % 3 === 0 ? '12.5' : '', gravar_movimento: '1',
       });
     }
+    // The scroll asks for the rows after the last one shown, handing back its
+    // entry code and running balance in cents.
+    const cursors = [];
+    page.on('request', (req) => {
+      const u = new URL(req.url());
+      if (u.searchParams.has('depois_de')) cursors.push([u.searchParams.get('depois_de'), u.searchParams.get('saldo_depois_de')]);
+    });
     await page.goto(t.url(`/?caixa[]=${box}`));
     assert.equal((await gridRows(page)).length, 100);
     assert.match(await page.textContent('#paging-hint'), /Role/);
@@ -46,6 +53,10 @@ module.exports = async function ledgerPaging(h) {
       assert.equal(brMoney(row.balance), Math.round(expected * 100) / 100, `balance of ${row.numerodocumento}`);
     }
     assert.equal(new Set(rows.map((r) => r.codigofluxo)).size, 230, 'no row twice');
+    const shownLast = (n) => [rows[n - 1].codigofluxo, String(Math.round(brMoney(rows[n - 1].balance) * 100))];
+    assert.deepEqual(cursors[0], shownLast(100));
+    assert.deepEqual(cursors[cursors.length - 1], shownLast(200));
+    await h.screenshot(page, 'ledger-paging-third');
     assert.equal(new URL(page.url()).searchParams.get('pagina'), null, 'the address bar is not changed');
     assert.deepEqual(t.errors, []);
   } finally {

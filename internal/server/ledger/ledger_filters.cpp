@@ -1,5 +1,7 @@
 #include "internal/server/ledger/ledger_filters.h"
 
+#include <charconv>
+
 #include "internal/server/ledger/ledger_form.h"
 
 namespace orlix::server {
@@ -21,6 +23,24 @@ void KeepOneShortcut(models::FiltrosFluxo& f) {
     } else if (f.AtalhoMes) {
         f.CadastradoHoje = false;
     }
+}
+
+std::optional<int64_t> StrictInt(std::string_view s) {
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+// The infinite scroll asks for the rows after the last one it shows:
+// depois_de=<its entry code>&saldo_depois_de=<its running balance in whole
+// cents>. Both or neither; pagina then only numbers the page.
+void ReadCursor(const Request& req, models::FiltrosFluxo& f) {
+    auto code = StrictInt(req.Query("depois_de"));
+    auto balance = StrictInt(req.Query("saldo_depois_de"));
+    if (!code || !balance) return;
+    f.DepoisDe = code;
+    f.SaldoDepoisDe = *balance;
 }
 
 }  // namespace
@@ -53,6 +73,7 @@ models::FiltrosFluxo ReadFiltrosFluxo(const Request& req) {
     f.DestacarLinhas = Flag(req, "destacar_linhas");
     f.SortCols = req.Query("sort_cols");
     f.Pagina = std::max<int64_t>(1, IntOrZero(req.Query("pagina")));
+    ReadCursor(req, f);
     KeepOneShortcut(f);
     return f;
 }

@@ -1,6 +1,8 @@
 // The function map handed to every page template.
 #include "internal/server/render/page_funcs.h"
 
+#include "internal/core/money.h"
+
 #include "internal/i18n/format.h"
 #include "internal/i18n/i18n.h"
 #include "internal/server/render/page_funcs_args.h"
@@ -75,6 +77,8 @@ tmpl::FuncMap BuildFuncs() {
         return Value(i18n::FormatDate(ArgText(Arg(a, 0)), ArgText(Arg(a, 1)), Arg(a, 2).AsBool()));
     };
     f["fmtISODate"] = [](Args a) { return Value(FmtISODate(ArgText(Arg(a, 0)))); };
+    // A running balance as whole cents, for the page to hand back exactly.
+    f["cents"] = [](Args a) { return Value(core::Money::FromStored(Arg(a, 0).AsFloat()).Cents()); };
     f["formatMoeda"] = [](Args a) { return Value(FormatMoeda(ArgText(Arg(a, 0)), Arg(a, 1).AsFloat())); };
     f["toJson"] = ToJson;
     f["addslashes"] = [](Args a) { return Value(AddSlashes(ArgText(Arg(a, 0)))); };

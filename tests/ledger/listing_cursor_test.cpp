@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "internal/core/money.h"
+#include "tests/ledger/ledger_fixture.h"
+
+namespace orlix::ledgertest {
+namespace {
+
+using models::FiltrosFluxo;
+using repository::ApplyRunningBalance;
+
+// One row as the page shows it: which entry and its running balance.
+struct Shown {
+    int64_t code;
+    bool saldoRow;
+    double balance;
+    bool operator==(const Shown&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Shown& s) {
+    return os << (s.saldoRow ? "saldo " : "#") << s.code << " = " << s.balance;
+}
+
+class CursorPaging : public LedgerDb {
+protected:
+    // A ledger full of ties and NULL sort keys: few dates, texts and amounts,
+    // deleted rows of two owners, a reserved box, a missing box and line.
+    void SetUp() override {
+        LedgerDb::SetUp();
+        AddBox(1, "Caixa");
+        AddBox(2, "Banco", true);
+        AddLine(1, "Vendas", "VEN");
+        AddLine(2, "Aluguel", "ALU");
+        std::mt19937 rng(7);
+        auto pick = [&](std::initializer_list<db::Arg> values) { return *(values.begin() + rng() % values.size()); };
+        for (int64_t code = 1; code <= 1300; ++code) {
+            Exec("INSERT INTO fluxo (codigofluxo, codigocontas, codigoplanodecontas, datamovimento, dataocorrencia, "
+                 "historico, valorentrada, valorsaida, confirmacao, excluido, usuario) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                 {code, pick({int64_t{1}, int64_t{2}, int64_t{3}}), pick({int64_t{1}, int64_t{2}, int64_t{9}}),
+                  pick({"2024-01-01 00:00:00", "2024-01-02 00:00:00", "2024-02-01 10:00:00", nullptr}),
+                  pick({"2024-03-01 00:00:00", nullptr}), pick({"Aluguel", "aluguel", "Venda", "", nullptr}),
+                  pick({0.1, 12.5, 0.0, nullptr}), pick({0.07, 3.0, 0.0, nullptr}),
+                  pick({int64_t{0}, int64_t{1}, nullptr}), pick({"N", "N", "N", "S"}), pick({"ana", "admin"})});
+        }
+    }
+
+    std::vector<Shown> Rows(const FiltrosFluxo& f, const models::SessionUser& user, int64_t& pages) {
+        auto page = fluxo_->GetFluxos(f, user);
+        EXPECT_TRUE(page) << page.error().message;
+        if (!page) return {};
+        pages = page->Totais.TotalPaginas;
+        ApplyRunningBalance(page->Items, page->Totais.SaldoInicial);
+        std::vector<Shown> out;
+        for (const auto& item : page->Items) out.push_back({item.CodigoFluxo, item.IsSaldoRow, item.SaldoLinha});
+        return out;
+    }
+
+    std::vector<Shown> WalkByNumber(FiltrosFluxo f, const models::SessionUser& user) {
+        std::vector<Shown> all;
+        int64_t pages = 1;
+        for (f.Pagina = 1; f.Pagina <= pages; ++f.Pagina) {
+            auto rows = Rows(f, user, pages);
+            all.insert(all.end(), rows.begin(), rows.end());
+        }
+        return all;
+    }
+
+    // As the page's scroll asks: each next page after the last row shown,
+    // with that row's balance handed back in whole cents.
+    std::vector<Shown> WalkByCursor(FiltrosFluxo f, const models::SessionUser& user) {
+        std::vector<Shown> all;
+        int64_t pages = 1;
+        for (f.Pagina = 1; f.Pagina <= pages + 1; ++f.Pagina) {
+            auto rows = Rows(f, user, pages);
+            if (rows.empty()) break;
+            all.insert(all.end(), rows.begin(), rows.end());
+            f.DepoisDe = rows.back().code;
+            f.SaldoDepoisDe = core::Money::FromStored(rows.back().balance).Cents();
+        }
+        return all;
+    }
+};
+
+TEST_F(CursorPaging, WalksTheLedgerAsPageNumbersDo) {
+    const char* orders[] = {"",
+                            "f.historico_ASC",
+                            "f.historico_DESC,f.valorentrada_ASC",
+                            "caixa_nome_DESC",
+                            "cont_ASC,f.datamovimento_DESC",
+                            "f.codigofluxo_DESC",
+                            "f.confirmacao_ASC,f.codigofluxo_DESC,f.historico_ASC",
+                            "f.dataocorrencia_DESC,f.valorsaida_DESC"};
+    struct Filter {
+        const char* name;
+        void (*set)(FiltrosFluxo&);
+    } filters[] = {
+        {"live", [](FiltrosFluxo&) {}},
+        {"deleted shown", [](FiltrosFluxo& f) { f.MostrarExcluidos = true; }},
+        {"previous balance", [](FiltrosFluxo& f) {
+             f.PeriodoMovIni = "2024-01-02";
+             f.SaldoAnterior = true;
+         }},
+        {"history search", [](FiltrosFluxo& f) { f.Historico = "alu"; }},
+    };
+    for (const auto& user : {Admin(), Ordinary()}) {
+        for (const char* order : orders) {
+            for (const auto& filter : filters) {
+                SCOPED_TRACE(user.Usuario + " / " + order + " / " + filter.name);
+                FiltrosFluxo f;
+                f.SortCols = order;
+                filter.set(f);
+                auto byNumber = WalkByNumber(f, user);
+                EXPECT_GT(byNumber.size(), 100u);  // more than one page to walk
+                EXPECT_EQ(WalkByCursor(f, user), byNumber);
+            }
+        }
+    }
+}
+
+// A row that no longer exists leaves the page number to place the page.
+TEST_F(CursorPaging, AVanishedRowFallsBackToThePageNumber) {
+    FiltrosFluxo f;
+    f.Pagina = 2;
+    auto page = fluxo_->GetFluxos(f, Admin());
+    ASSERT_TRUE(page);
+    f.DepoisDe = 99999;
+    f.SaldoDepoisDe = 123;
+    auto fallback = fluxo_->GetFluxos(f, Admin());
+    ASSERT_TRUE(fallback);
+    ASSERT_FALSE(page->Items.empty());
+    EXPECT_EQ(fallback->Items.front().CodigoFluxo, page->Items.front().CodigoFluxo);
+    EXPECT_EQ(fallback->Totais.SaldoInicial, page->Totais.SaldoInicial);
+}
+
+}  // namespace
+}  // namespace orlix::ledgertest
