@@ -128,8 +128,8 @@ std::vector<Request> RequestsFor(const LedgerFacts& f) {
         // The scroll's next page after a row halfway down (entry codes run
         // with the rows the generator writes); the balance handed back only
         // numbers the rows.
-        {"`/` next page by scroll, mid-ledger", "/?pagina=2&depois_de=" + std::to_string(f.entries / 2) +
-                                                    "&saldo_depois_de=0"},
+        {"`/` next page by scroll, mid-ledger",
+         "/?pagina=2&depois_de=" + std::to_string(f.entries / 2) + "&saldo_depois_de=0"},
         {"`/` history search", "/?historico=ATACADAO"},
         {"`/` history search, not containing", "/?historico=ATACADAO&historico_not_like=1"},
     };

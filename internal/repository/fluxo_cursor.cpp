@@ -11,11 +11,11 @@ namespace {
 // The entry's values of the sort columns, read raw: the comparisons below
 // must see the very stored values (type included) the ORDER BY sorts.
 Expected<std::optional<std::vector<db::Arg>>> KeyValues(db::Connection& conn, const std::vector<OrderTerm>& terms,
-                                                         int64_t code) {
+                                                        int64_t code) {
     std::string sql = "SELECT ";
     for (size_t i = 0; i < terms.size(); ++i) sql += (i ? ", " : "") + terms[i].column;
-    sql += " FROM fluxo f" + std::string(core::kJoinChartLine) + std::string(core::kJoinBox) +
-           " WHERE f.codigofluxo = ?";
+    sql +=
+        " FROM fluxo f" + std::string(core::kJoinChartLine) + std::string(core::kJoinBox) + " WHERE f.codigofluxo = ?";
     auto stmt = TRY(conn.Prepare(sql));
     TRY(stmt.Bind({code}));
     if (!TRY(stmt.Step())) return std::optional<std::vector<db::Arg>>();
@@ -61,8 +61,10 @@ AfterRow LexicalAfter(const std::vector<OrderTerm>& terms, const std::vector<db:
         const std::string& col = terms[i].column;
         const bool null = IsNull(values[i]);
         std::string ahead;
-        if (!terms[i].descending) ahead = null ? col + " IS NOT NULL" : col + " > ?";
-        else if (!null) ahead = "(" + col + " < ? OR " + col + " IS NULL)";
+        if (!terms[i].descending)
+            ahead = null ? col + " IS NOT NULL" : col + " > ?";
+        else if (!null)
+            ahead = "(" + col + " < ? OR " + col + " IS NULL)";
         if (!ahead.empty()) {
             branches.push_back("(" + tied + (tied.empty() ? "" : " AND ") + ahead + ")");
             out.args.insert(out.args.end(), tiedArgs.begin(), tiedArgs.end());

@@ -81,8 +81,7 @@ private:
     bool open_ = false;
 };
 
-Status ReadPage(db::Connection& conn, const std::string& sql, const db::Args& args,
-                std::vector<models::Fluxo>& items) {
+Status ReadPage(db::Connection& conn, const std::string& sql, const db::Args& args, std::vector<models::Fluxo>& items) {
     auto stmt = TRY_WRAP("erro ao consultar fluxo", conn.Prepare(sql));
     TRY_WRAP("erro ao consultar fluxo", stmt.Bind(args));
     while (true) {

@@ -21,8 +21,9 @@ module.exports = async function ledgerPaging(h) {
     // entry code and running balance in cents.
     const cursors = [];
     page.on('request', (req) => {
-      const u = new URL(req.url());
-      if (u.searchParams.has('depois_de')) cursors.push([u.searchParams.get('depois_de'), u.searchParams.get('saldo_depois_de')]);
+        const u = new URL(req.url());
+        if (u.searchParams.has('depois_de'))
+            cursors.push([u.searchParams.get('depois_de'), u.searchParams.get('saldo_depois_de')]);
     });
     await page.goto(t.url(`/?caixa[]=${box}`));
     assert.equal((await gridRows(page)).length, 100);

@@ -35,14 +35,15 @@ protected:
         std::mt19937 rng(7);
         auto pick = [&](std::initializer_list<db::Arg> values) { return *(values.begin() + rng() % values.size()); };
         for (int64_t code = 1; code <= 1300; ++code) {
-            Exec("INSERT INTO fluxo (codigofluxo, codigocontas, codigoplanodecontas, datamovimento, dataocorrencia, "
-                 "historico, valorentrada, valorsaida, confirmacao, excluido, usuario) "
-                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                 {code, pick({int64_t{1}, int64_t{2}, int64_t{3}}), pick({int64_t{1}, int64_t{2}, int64_t{9}}),
-                  pick({"2024-01-01 00:00:00", "2024-01-02 00:00:00", "2024-02-01 10:00:00", nullptr}),
-                  pick({"2024-03-01 00:00:00", nullptr}), pick({"Aluguel", "aluguel", "Venda", "", nullptr}),
-                  pick({0.1, 12.5, 0.0, nullptr}), pick({0.07, 3.0, 0.0, nullptr}),
-                  pick({int64_t{0}, int64_t{1}, nullptr}), pick({"N", "N", "N", "S"}), pick({"ana", "admin"})});
+            Exec(
+                "INSERT INTO fluxo (codigofluxo, codigocontas, codigoplanodecontas, datamovimento, dataocorrencia, "
+                "historico, valorentrada, valorsaida, confirmacao, excluido, usuario) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {code, pick({int64_t{1}, int64_t{2}, int64_t{3}}), pick({int64_t{1}, int64_t{2}, int64_t{9}}),
+                 pick({"2024-01-01 00:00:00", "2024-01-02 00:00:00", "2024-02-01 10:00:00", nullptr}),
+                 pick({"2024-03-01 00:00:00", nullptr}), pick({"Aluguel", "aluguel", "Venda", "", nullptr}),
+                 pick({0.1, 12.5, 0.0, nullptr}), pick({0.07, 3.0, 0.0, nullptr}),
+                 pick({int64_t{0}, int64_t{1}, nullptr}), pick({"N", "N", "N", "S"}), pick({"ana", "admin"})});
         }
     }
 
@@ -98,7 +99,8 @@ TEST_F(CursorPaging, WalksTheLedgerAsPageNumbersDo) {
     } filters[] = {
         {"live", [](FiltrosFluxo&) {}},
         {"deleted shown", [](FiltrosFluxo& f) { f.MostrarExcluidos = true; }},
-        {"previous balance", [](FiltrosFluxo& f) {
+        {"previous balance",
+         [](FiltrosFluxo& f) {
              f.PeriodoMovIni = "2024-01-02";
              f.SaldoAnterior = true;
          }},
