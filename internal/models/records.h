@@ -3,7 +3,6 @@
 // Field names are the names the page templates use; the JSON keys live in the
 // descriptions below each record.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,10 +93,6 @@ struct FiltrosFluxo {
     int64_t Pagina = 0;
     // The forecast report's horizon in days; 0 when the report takes none.
     int64_t HorizonteDias = 0;
-    // The page after a shown row: that row's entry code and running balance
-    // (whole cents). Absent for a page asked by number.
-    std::optional<int64_t> DepoisDe;
-    int64_t SaldoDepoisDe = 0;
 };
 template <>
 struct Describe<FiltrosFluxo> {

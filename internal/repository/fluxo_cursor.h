@@ -11,6 +11,13 @@
 
 namespace orlix::repository {
 
+// The last row a page shows: its entry code and its running balance as that
+// page printed it, in whole cents.
+struct ShownRow {
+    int64_t Codigo = 0;
+    int64_t SaldoCentavos = 0;
+};
+
 struct AfterRow {
     std::string sql;  // a condition on the listing's aliases (f, c, p)
     db::Args args;    // the entry's own values, bound with their stored types

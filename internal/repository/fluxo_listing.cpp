@@ -118,7 +118,8 @@ Expected<double> FluxoRepository::getSaldoAnteriorOffset(int64_t offset, const s
     return TRY(SaldoOffsetOn(*conn, offset, orderBy, filtros, user)).ToStored();
 }
 
-Expected<FluxoPage> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, const SessionUser& user) {
+Expected<FluxoPage> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, const SessionUser& user,
+                                               const std::optional<ShownRow>& shown) {
     auto lease = holder_.Use();
     auto pooled = lease->Acquire();
     if (!pooled) return Wrap("erro ao consultar fluxo", pooled.error());
@@ -142,13 +143,12 @@ Expected<FluxoPage> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, cons
 
     const std::string orderBy = BuildOrderBy(filtros.SortCols);
     std::optional<AfterRow> after;
-    if (filtros.DepoisDe)
-        after = TRY_WRAP("erro ao consultar fluxo", AfterRowCondition(conn, filtros.SortCols, *filtros.DepoisDe));
+    if (shown) after = TRY_WRAP("erro ao consultar fluxo", AfterRowCondition(conn, filtros.SortCols, shown->Codigo));
     const int64_t offset = after ? 0 : PageOffset(page);
     // After a shown row the page continues from that row's running balance,
     // a figure this server computed for it; summing every row before it
     // again would cost what the position spares.
-    const core::Money before = after ? core::Money::FromCents(filtros.SaldoDepoisDe)
+    const core::Money before = after ? core::Money::FromCents(shown->SaldoCentavos)
                                      : carried + TRY(SaldoOffsetOn(conn, offset, orderBy, filtros, user));
     out.Totais.SaldoInicial = before.ToStored();
     out.Totais.SaldoFinal = (carried + core::Money::FromStored(out.Totais.Saldo)).ToStored();

@@ -1,12 +1,14 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "internal/db/holder.h"
 #include "internal/models/records.h"
 #include "internal/repository/fluxo_balance.h"
+#include "internal/repository/fluxo_cursor.h"
 #include "internal/repository/fluxo_export.h"
 #include "internal/repository/fluxo_filters.h"
 #include "internal/repository/fluxo_forecast.h"
@@ -49,7 +51,10 @@ public:
     // The requested page (filtros.Pagina, below 1 read as 1) with its totals,
     // all read from one snapshot. Any failed read, totals and balances
     // included, is an error: a page never shows a balance it could not read.
-    Expected<FluxoPage> GetFluxos(const models::FiltrosFluxo& filtros, const models::SessionUser& user);
+    // With `after`, the page of rows after that shown row (fluxo_cursor.h)
+    // instead of page filtros.Pagina, which then only numbers it.
+    Expected<FluxoPage> GetFluxos(const models::FiltrosFluxo& filtros, const models::SessionUser& user,
+                                  const std::optional<ShownRow>& after = std::nullopt);
     // Totals of the live entries before filtros.PeriodoMovIni.
     Expected<models::Totais> getSaldoAnterior(const models::FiltrosFluxo& filtros, const models::SessionUser& user);
     // Net amount of the first `offset` rows of the listing in `orderBy`

@@ -47,8 +47,9 @@ protected:
         }
     }
 
-    std::vector<Shown> Rows(const FiltrosFluxo& f, const models::SessionUser& user, int64_t& pages) {
-        auto page = fluxo_->GetFluxos(f, user);
+    std::vector<Shown> Rows(const FiltrosFluxo& f, const models::SessionUser& user, int64_t& pages,
+                            const std::optional<repository::ShownRow>& after = std::nullopt) {
+        auto page = fluxo_->GetFluxos(f, user, after);
         EXPECT_TRUE(page) << page.error().message;
         if (!page) return {};
         pages = page->Totais.TotalPaginas;
@@ -73,12 +74,12 @@ protected:
     std::vector<Shown> WalkByCursor(FiltrosFluxo f, const models::SessionUser& user) {
         std::vector<Shown> all;
         int64_t pages = 1;
+        std::optional<repository::ShownRow> after;
         for (f.Pagina = 1; f.Pagina <= pages + 1; ++f.Pagina) {
-            auto rows = Rows(f, user, pages);
+            auto rows = Rows(f, user, pages, after);
             if (rows.empty()) break;
             all.insert(all.end(), rows.begin(), rows.end());
-            f.DepoisDe = rows.back().code;
-            f.SaldoDepoisDe = core::Money::FromStored(rows.back().balance).Cents();
+            after = repository::ShownRow{rows.back().code, core::Money::FromStored(rows.back().balance).Cents()};
         }
         return all;
     }
@@ -127,9 +128,7 @@ TEST_F(CursorPaging, AVanishedRowFallsBackToThePageNumber) {
     f.Pagina = 2;
     auto page = fluxo_->GetFluxos(f, Admin());
     ASSERT_TRUE(page);
-    f.DepoisDe = 99999;
-    f.SaldoDepoisDe = 123;
-    auto fallback = fluxo_->GetFluxos(f, Admin());
+    auto fallback = fluxo_->GetFluxos(f, Admin(), repository::ShownRow{99999, 123});
     ASSERT_TRUE(fallback);
     ASSERT_FALSE(page->Items.empty());
     EXPECT_EQ(fallback->Items.front().CodigoFluxo, page->Items.front().CodigoFluxo);

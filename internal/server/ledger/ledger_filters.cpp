@@ -32,18 +32,14 @@ std::optional<int64_t> StrictInt(std::string_view s) {
     return v;
 }
 
-// The infinite scroll asks for the rows after the last one it shows:
-// depois_de=<its entry code>&saldo_depois_de=<its running balance in whole
-// cents>. Both or neither; pagina then only numbers the page.
-void ReadCursor(const Request& req, models::FiltrosFluxo& f) {
+}  // namespace
+
+std::optional<repository::ShownRow> ReadShownRow(const Request& req) {
     auto code = StrictInt(req.Query("depois_de"));
     auto balance = StrictInt(req.Query("saldo_depois_de"));
-    if (!code || !balance) return;
-    f.DepoisDe = code;
-    f.SaldoDepoisDe = *balance;
+    if (!code || !balance) return std::nullopt;
+    return repository::ShownRow{*code, *balance};
 }
-
-}  // namespace
 
 models::FiltrosFluxo ReadFiltrosFluxo(const Request& req) {
     models::FiltrosFluxo f;
@@ -73,7 +69,6 @@ models::FiltrosFluxo ReadFiltrosFluxo(const Request& req) {
     f.DestacarLinhas = Flag(req, "destacar_linhas");
     f.SortCols = req.Query("sort_cols");
     f.Pagina = std::max<int64_t>(1, IntOrZero(req.Query("pagina")));
-    ReadCursor(req, f);
     KeepOneShortcut(f);
     return f;
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The ledger filter as the main page's GET form sends it.
+#include <optional>
+
 #include "internal/models/records.h"
+#include "internal/repository/fluxo_cursor.h"
 #include "internal/server/http/request.h"
 
 namespace orlix::server {
@@ -10,5 +13,10 @@ namespace orlix::server {
 // most one date shortcut survives (today, then week, then month, then
 // created today).
 models::FiltrosFluxo ReadFiltrosFluxo(const Request& req);
+
+// The infinite scroll asks for the rows after the last one it shows:
+// depois_de=<its entry code>&saldo_depois_de=<its running balance in whole
+// cents>. Both or neither (then pagina places the page).
+std::optional<repository::ShownRow> ReadShownRow(const Request& req);
 
 }  // namespace orlix::server

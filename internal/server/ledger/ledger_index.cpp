@@ -112,7 +112,7 @@ void AnswerGridPart(Response& res) {
 
 Expected<tmpl::Map> IndexPageData(Server& s, const Request& req) {
     models::FiltrosFluxo filtros = ReadFiltrosFluxo(req);
-    auto page = s.FluxoRepo->GetFluxos(filtros, req.user);
+    auto page = s.FluxoRepo->GetFluxos(filtros, req.user, ReadShownRow(req));
     if (!page) return Error("Erro ao buscar fluxo: " + page.error().message);
     repository::ApplyRunningBalance(page->Items, page->Totais.SaldoInicial);
 
