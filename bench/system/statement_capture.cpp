@@ -4,14 +4,20 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string_view>
+
+#include "internal/db/search_text.h"
 
 namespace orlix::bench {
 namespace {
 
 Statements* recording = nullptr;
 
-int OnTrace(unsigned type, void*, void* p, void*) {
+int OnTrace(unsigned type, void*, void* p, void* x) {
     if (type != SQLITE_TRACE_STMT || recording == nullptr) return 0;
+    // Text starting with "--" is a statement SQLite runs inside another (a
+    // trigger's, or the search index's own): replaying the outer one runs it.
+    if (const auto* text = static_cast<const char*>(x); text && std::string_view(text).starts_with("--")) return 0;
     auto* stmt = static_cast<sqlite3_stmt*>(p);
     if (char* sql = sqlite3_expanded_sql(stmt)) {
         recording->emplace_back(sql);
@@ -72,6 +78,12 @@ double ReplayStatements(const std::string& dbPath, const Statements& statements)
         return -1;
     }
     sqlite3_busy_timeout(db, 5000);
+    // The searches' statements call the program's accent-blind fold(); the
+    // bare side needs that one function to run them at all.
+    if (!orlix::db::RegisterFold(db)) {
+        sqlite3_close(db);
+        return -1;
+    }
     size_t cells = 0;
     bool ok = true;
     for (const auto& sql : statements) ok = ok && RunOne(db, sql, cells);
