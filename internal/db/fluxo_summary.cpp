@@ -113,7 +113,9 @@ Expected<bool> SummariesCurrent(Connection& conn) {
                       "AND name IN (";
     for (size_t i = 0; i < std::size(kTriggers); ++i) sql += (i ? ", '" : "'") + std::string(kTriggers[i]) + "'";
     sql += ")) = " + std::to_string(std::size(kTriggers)) +
-           " AND EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'fluxo_resumo')";
+           " AND EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'fluxo_resumo')"
+           " AND EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = '" +
+           std::string(kMonthlessIndex) + "')";
     auto v = conn.QueryInt(sql);
     if (!v) return false;  // the version table itself is missing
     return *v == 1;
@@ -132,9 +134,10 @@ Status Rebuild(Connection& conn) {
         "situacao);\n";
     // The entries without a month are read from the ledger on every summed
     // request; this keeps finding them cheap.
-    script += "DROP INDEX IF EXISTS idx_fluxo_sem_mes;\n";
+    script += "DROP INDEX IF EXISTS " + std::string(kMonthlessIndex) + ";\n";
     script +=
-        "CREATE INDEX idx_fluxo_sem_mes ON fluxo(codigofluxo) WHERE NOT " + HasSummaryMonth("datamovimento") + ";\n";
+        "CREATE INDEX " + std::string(kMonthlessIndex) + " ON fluxo(codigofluxo) WHERE NOT " +
+        HasSummaryMonth("datamovimento") + ";\n";
     script += TriggersSql();
     script += "CREATE TABLE fluxo_resumo_versao (versao INTEGER NOT NULL);\n";
     script += "INSERT INTO fluxo_resumo_versao VALUES (" + std::to_string(kSummaryVersion) + ");\n";

@@ -27,6 +27,12 @@ namespace orlix::db {
 
 inline constexpr std::string_view kSummaryTable = "fluxo_resumo";
 
+// The entries whose movement date has no month, the few the summary leaves
+// to the ledger. SQLite does not see that a query's own month test implies
+// this index's condition (the date functions block that proof), so readers
+// name it; the summary counts as current only while it exists.
+inline constexpr std::string_view kMonthlessIndex = "idx_fluxo_sem_mes";
+
 // The triggers on fluxo that keep the summary. A bulk load may drop them
 // for its run (db/bulk_load.h) and must end with RebuildSummaries.
 std::span<const std::string_view> SummaryTriggers();

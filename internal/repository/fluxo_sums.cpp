@@ -105,7 +105,11 @@ std::vector<WhereClause> LedgerParts(const WhereClause& plain, const MovementRan
         parts.push_back(
             With(plain, "f.datamovimento >= ? AND f.datamovimento < ? AND " + db::HasSummaryMonth("f.datamovimento"),
                  {month + "-", month + "."}));
-    parts.push_back(With(plain, "NOT " + db::HasSummaryMonth("f.datamovimento"), {}));
+    parts.push_back(With(plain,
+                         "f.codigofluxo IN (SELECT codigofluxo FROM fluxo INDEXED BY " +
+                             std::string(db::kMonthlessIndex) + " WHERE NOT " +
+                             db::HasSummaryMonth("datamovimento") + ")",
+                         {}));
     return parts;
 }
 
