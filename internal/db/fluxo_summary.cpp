@@ -135,9 +135,8 @@ Status Rebuild(Connection& conn) {
     // The entries without a month are read from the ledger on every summed
     // request; this keeps finding them cheap.
     script += "DROP INDEX IF EXISTS " + std::string(kMonthlessIndex) + ";\n";
-    script +=
-        "CREATE INDEX " + std::string(kMonthlessIndex) + " ON fluxo(codigofluxo) WHERE NOT " +
-        HasSummaryMonth("datamovimento") + ";\n";
+    script += "CREATE INDEX " + std::string(kMonthlessIndex) + " ON fluxo(codigofluxo) WHERE NOT " +
+              HasSummaryMonth("datamovimento") + ";\n";
     script += TriggersSql();
     script += "CREATE TABLE fluxo_resumo_versao (versao INTEGER NOT NULL);\n";
     script += "INSERT INTO fluxo_resumo_versao VALUES (" + std::to_string(kSummaryVersion) + ");\n";

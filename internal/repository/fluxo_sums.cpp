@@ -107,8 +107,8 @@ std::vector<WhereClause> LedgerParts(const WhereClause& plain, const MovementRan
                  {month + "-", month + "."}));
     parts.push_back(With(plain,
                          "f.codigofluxo IN (SELECT codigofluxo FROM fluxo INDEXED BY " +
-                             std::string(db::kMonthlessIndex) + " WHERE NOT " +
-                             db::HasSummaryMonth("datamovimento") + ")",
+                             std::string(db::kMonthlessIndex) + " WHERE NOT " + db::HasSummaryMonth("datamovimento") +
+                             ")",
                          {}));
     return parts;
 }
