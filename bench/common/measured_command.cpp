@@ -3,8 +3,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <vector>
+#include <string_view>
 
+#include "internal/db/bulk_load.h"
 #include "internal/db/init.h"
 
 namespace orlix::bench {
@@ -36,18 +37,8 @@ bool MakeBareImportTarget(const std::string& dbFile) {
     if (!made) return false;
     auto conn = (*made)->Acquire();
     if (!conn) return false;
-    std::vector<std::string> drops;
-    auto listed = (*conn)->Query(
-        "SELECT type, name FROM sqlite_master WHERE tbl_name = 'fluxo' AND type IN ('index', 'trigger') "
-        "AND sql IS NOT NULL",
-        {}, [&](const db::Row& r) -> Status {
-            drops.push_back("DROP " + r.Text(0) + " \"" + r.Text(1) + "\"");
-            return Ok();
-        });
-    if (!listed) return false;
-    for (const auto& sql : drops)
-        if (!(*conn)->Exec(sql)) return false;
-    return true;
+    // Every trigger goes with the indexes: the yardstick keeps nothing up to date.
+    return db::SuspendUpkeep(**conn, "fluxo", [](std::string_view) { return true; }).has_value();
 }
 
 }  // namespace orlix::bench

@@ -9,27 +9,13 @@
 #include <fstream>
 #include <regex>
 
+#include "tests/reports/read_workbook.h"
 #include "tests/reports/report_fixture.h"
-
-#ifndef READ_XLSX_SCRIPT
-#error "READ_XLSX_SCRIPT must name tests/reports/read_xlsx.py"
-#endif
 
 namespace orlix::reporttest {
 namespace {
 
 using json = nlohmann::json;
-
-json ReadWorkbook(const std::string& path) {
-    std::string cmd = "/usr/bin/python3 '" + std::string(READ_XLSX_SCRIPT) + "' '" + path + "'";
-    std::FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return {};
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    if (pclose(p) != 0) return {};
-    return json::parse(out, nullptr, false);
-}
 
 class ExcelTest : public ReportsTest {
 protected:
