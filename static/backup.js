@@ -166,3 +166,19 @@ function selecionarPastaAtual() {
   document.getElementById('pasta_destino').value = pickerState.current;
   fecharSeletorPastas();
 }
+
+// What the page's buttons, links and rows do (data-action, see actions.js).
+window.OrlixActions.register({
+  'switch-tab': function (el, event) { event.preventDefault(); switchTab(el.getAttribute('data-tab')); },
+  'default-folder': function () { usarPastaPadrao(); },
+  'select-row': function (row) { selecionarLinha(row); },
+  'open-picker': function () { abrirSeletorPastas(); },
+  'close-picker': function () { fecharSeletorPastas(); },
+  'picker-parent': function () { carregarDiretorio(pickerState.parent); },
+  'picker-reload': function () { carregarDiretorio(pickerState.current); },
+  'picker-create': function () { criarPasta(); },
+  'picker-select': function () { selecionarPastaAtual(); }
+});
+document.getElementById('form-restore').addEventListener('submit', function (ev) {
+  if (!confirmarRestauracao()) ev.preventDefault();
+});

@@ -96,23 +96,8 @@
   });
 
   // --------------------------------------------------------- header menus --
-  var menus = Array.prototype.slice.call(document.querySelectorAll('.menu'));
-  function closeMenus(except) {
-    menus.forEach(function (m) { if (m !== except) m.classList.remove('open'); });
-  }
-  menus.forEach(function (menu) {
-    menu.querySelector('.menu-button').addEventListener('click', function (e) {
-      e.stopPropagation();
-      var wasOpen = menu.classList.contains('open');
-      closeMenus(menu);
-      menu.classList.toggle('open', !wasOpen);
-      if (wasOpen) this.blur();
-    });
-  });
-  document.addEventListener('click', function (e) {
-    if (!e.target.closest('.menu')) closeMenus(null);
-  });
-
+  // menu.js opens and closes the dropdowns; the windows the entries (and the
+  // initial-password banner) name are opened here.
   var menuActions = {
     planos: function () { openWindow('planos-modal'); },
     contas: function () { openWindow('contas-modal'); },
@@ -132,13 +117,18 @@
     dashboard: function () { openWindow('dashboard-modal'); },
     sobre: function () { openWindow('sobre-modal'); }
   };
-  document.querySelectorAll('[data-action]').forEach(function (el) {
-    el.addEventListener('click', function () {
-      closeMenus(null);
-      var action = menuActions[el.getAttribute('data-action')];
-      if (action) action(el);
-    });
-  });
+  window.OrlixActions.register(menuActions);
+  function openMenuWindowAtLoad() {
+    var query = new URLSearchParams(window.location.search);
+    var action = query.get('menu');
+    if (!action || !Object.prototype.hasOwnProperty.call(menuActions, action)) return;
+    var selector = '.menu-bar [data-action="' + action + '"]';
+    if (query.get('menu_tab')) selector += '[data-tab="' + query.get('menu_tab') + '"]';
+    var entry = null;
+    try { entry = document.querySelector(selector); } catch (e) { /* a malformed address opens nothing */ }
+    // Only what this user's menu offers opens.
+    if (entry) menuActions[action](entry);
+  }
 
   document.addEventListener('fullscreenchange', function () {
     var btn = byId('btn-fullscreen');
@@ -1173,7 +1163,6 @@
       e.preventDefault();
       return;
     }
-    closeMenus(null);
   });
 
   // ------------------------------------------------------------ at load --
@@ -1420,6 +1409,8 @@
   if (OPEN_AT_LOAD.dashboard) openWindow('dashboard-modal');
   if (OPEN_AT_LOAD.relGenerico) abrirRelatorioGenerico();
   if (OPEN_AT_LOAD.backupTab) abrirModalBackup(OPEN_AT_LOAD.backupTab);
+  // Another page's menu sends its entries here as ?menu=<action>[&menu_tab=<tab>].
+  openMenuWindowAtLoad();
 
   // The outcome messages are shown once: a reload of this address does not
   // bring them back.

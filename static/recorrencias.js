@@ -39,11 +39,7 @@ document.getElementById('rec-btn-new').addEventListener('click', function() {
     f.inicio.value = today;
     syncFields();
 });
-document.querySelectorAll('form[data-confirm]').forEach(function(end) {
-    end.addEventListener('submit', function(e) {
-        if (!window.confirm(end.dataset.confirm)) e.preventDefault();
-    });
-});
+// Ending a recurrence asks first: its form carries data-confirm (actions.js).
 var d = form.dataset;
 window.OrlixDates.enhanceAll(form, lang, {placeholder: d.datePlaceholder, pick: d.datePick, invalid: d.dateInvalid});
 form.addEventListener('submit', function(e) {

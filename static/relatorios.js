@@ -85,3 +85,14 @@ function closePage() {
   if (window.opener) { window.close(); return; }
   window.location.href = '/';
 }
+
+// What the page's buttons do (data-action, see actions.js).
+window.OrlixActions.register({
+  'new-program': function () { openProgramEditor(false); },
+  'edit-program': function () { openProgramEditor(true); },
+  'new-item': function () { openNewItem(); },
+  'open-window': function (el) { openWindow(el.getAttribute('data-window')); },
+  'close-window': function (el) { closeWindow(el.getAttribute('data-window')); },
+  'open-file': function (el) { openGeneratedFile(el); },
+  'close-page': function () { closePage(); }
+});

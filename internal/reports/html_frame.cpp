@@ -9,7 +9,6 @@
 #include "internal/i18n/i18n.h"
 #include "internal/reports/html_frame.h"
 #include "internal/reports/html_text.h"
-#include "internal/web/engine/escape_funcs.h"
 
 namespace orlix::reports {
 namespace {
@@ -45,12 +44,6 @@ void AppendFormEscaped(std::string& out, std::string_view s) {
             out += kHex[c & 15];
         }
     }
-}
-
-std::string JsString(std::string_view s) {
-    std::string out = "\"";
-    tmpl::AppendJsStringEscaped(out, s, false);
-    return out + "\"";
 }
 
 constexpr std::string_view kStyle = R"CSS(
@@ -158,15 +151,15 @@ std::string PageHead(const std::string& title, const std::string& lang, const st
     h += kStyle;
     h += "</style>\n</head>\n<body>\n<div class=\"page\">\n";
     h += "<div class=\"action-bar\">\n<span class=\"excel-note\" id=\"excel-note\" role=\"status\"></span>\n";
-    h += "<button type=\"button\" class=\"btn-print\" onclick=\"window.print()\"><i class=\"fa-solid fa-print\"></i> " +
-         Tx(lang, "btn_print") + "</button>\n";
-    h += "<button type=\"button\" class=\"btn-excel\" onclick=\"exportarExcel()\"><i class=\"fa-solid "
+    h += "<button type=\"button\" class=\"btn-print\"><i class=\"fa-solid fa-print\"></i> " + Tx(lang, "btn_print") +
+         "</button>\n";
+    h += "<button type=\"button\" class=\"btn-excel\"><i class=\"fa-solid "
          "fa-file-excel\"></i> " +
          Tx(lang, "action_export") + " Excel (.xlsx)</button>\n";
-    h += "<button type=\"button\" class=\"btn-help\" onclick=\"abrirAjuda()\"><i class=\"fa-solid "
+    h += "<button type=\"button\" class=\"btn-help\"><i class=\"fa-solid "
          "fa-circle-question\"></i> " +
          Tx(lang, "btn_help") + "</button>\n";
-    h += "<button type=\"button\" class=\"btn-close\" onclick=\"fecharRelatorio()\"><i class=\"fa-solid "
+    h += "<button type=\"button\" class=\"btn-close\"><i class=\"fa-solid "
          "fa-xmark\"></i> " +
          Tx(lang, "btn_close") + "</button>\n</div>\n";
     h += "<div class=\"title-bar\">\n<div>\n<h1>" + Esc(title) + "</h1>\n<div class=\"subtitle\">" +
@@ -179,57 +172,17 @@ std::string PageHead(const std::string& title, const std::string& lang, const st
 }
 
 std::string PageFoot(const std::string& lang, const std::string& kind, const models::FiltrosFluxo& f) {
-    std::string h = "</div>\n<script src=\"/static/download.js\"></script>\n<script>\n";
-    h += "var EXCEL_TEXT = {downloading: " + JsString(i18n::T(lang, "excel_downloading")) +
-         ", downloaded: " + JsString(i18n::T(lang, "excel_downloaded")) +
-         ", savedCopy: " + JsString(i18n::T(lang, "excel_saved_copy")) +
-         ", failed: " + JsString(i18n::T(lang, "excel_failed")) + "};\n";
-    h += "var REPORT_QUERY = " + JsString(ReportQueryString(kind, f)) + ";\n";
-    h += "var REPORT_KIND = " + JsString(kind) + ";\n";
-    h += R"JS(function fecharRelatorio() {
-  if (window.parent && window.parent !== window) {
-    try {
-      if (typeof window.parent.fecharRelatorioViewModal === 'function') {
-        window.parent.fecharRelatorioViewModal();
-      } else {
-        var view = window.parent.document.getElementById('relatorio-view-modal');
-        if (view) {
-          view.style.display = 'none';
-          var form = window.parent.document.getElementById('relatorio-modal');
-          if (form) form.style.display = 'flex';
-        }
-      }
-    } catch (e) {}
-    return;
-  }
-  if (window.opener && !window.opener.closed) { window.close(); return; }
-  window.location.href = '/fluxo';
-}
-function exportarExcel() {
-  var btn = document.querySelector('.btn-excel');
-  var note = document.getElementById('excel-note');
-  if (btn) btn.disabled = true;
-  note.className = 'excel-note';
-  note.textContent = EXCEL_TEXT.downloading;
-  var url = '/relatorio_financeiro?' + REPORT_QUERY + '&exportar_excel=1';
-  window.OrlixDownload.download(url).then(function (result) {
-    note.className = 'excel-note done';
-    note.textContent = window.OrlixDownload.told(result, EXCEL_TEXT);
-  }).catch(function () {
-    note.className = 'excel-note failed';
-    note.textContent = EXCEL_TEXT.failed;
-  }).then(function () { if (btn) btn.disabled = false; });
-}
-function abrirAjuda() {
-  try {
-    if (window.parent && typeof window.parent.abrirAjudaRelatorio === 'function') window.parent.abrirAjudaRelatorio(REPORT_KIND);
-  } catch (e) {}
-}
-</script>
+    // What report.js needs, as attributes: the page runs no inline script.
+    std::string h = "</div>\n<div id=\"report-data\" hidden data-kind=\"" + Esc(kind) + "\" data-query=\"" +
+                    Esc(ReportQueryString(kind, f)) + "\" data-downloading=\"" + Tx(lang, "excel_downloading") +
+                    "\" data-downloaded=\"" + Tx(lang, "excel_downloaded") + "\" data-saved-copy=\"" +
+                    Tx(lang, "excel_saved_copy") + "\" data-failed=\"" + Tx(lang, "excel_failed") + "\"></div>\n";
+    h += R"(<script src="/static/download.js"></script>
+<script src="/static/report.js"></script>
 <script src="/static/app.js"></script>
 </body>
 </html>
-)JS";
+)";
     return h;
 }
 

@@ -14,6 +14,10 @@ async function startLedger(h, { width = 1366, height = 768, env, timezoneId } = 
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  // A script or handler the content security policy refused is a broken page.
+  page.on('console', (message) => {
+    if (message.type() === 'error' && /Content Security Policy/i.test(message.text())) errors.push(message.text());
+  });
   await h.login(page, orlix.url, 'admin', ADMIN_PASSWORD);
   const stop = async () => {
     await browser.close();

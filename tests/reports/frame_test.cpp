@@ -121,19 +121,22 @@ TEST_F(FrameTest, HeadUsesLocalAssetsAndEscapesEveryText) {
     EXPECT_EQ(head.find("<b>&"), std::string::npos);
     EXPECT_NE(head.find("Export Excel (.xlsx)"), std::string::npos);
     EXPECT_NE(head.find("class=\"btn-excel\""), std::string::npos);
+    EXPECT_EQ(head.find("onclick"), std::string::npos) << "report.js binds the buttons";
 }
 
-TEST_F(FrameTest, FootCarriesTheQueryAndKindAsScriptStrings) {
+TEST_F(FrameTest, FootHandsTheQueryAndKindToItsScriptAsAttributes) {
     models::FiltrosFluxo f;
     f.Documento = "\"</script><script>alert(1)//";
     std::string foot = reports::PageFoot("pt", "curva_abc", f);
     EXPECT_EQ(foot.find("</script><script>alert"), std::string::npos);
-    EXPECT_NE(foot.find("\"curva_abc\""), std::string::npos);
-    EXPECT_NE(foot.find("&exportar_excel=1'"), std::string::npos);
+    EXPECT_EQ(foot.find("\"</"), std::string::npos) << "the typed quote cannot end an attribute";
+    EXPECT_NE(foot.find("data-kind=\"curva_abc\""), std::string::npos);
+    EXPECT_NE(foot.find("documento=%22%3C%2Fscript%3E"), std::string::npos) << foot;
     EXPECT_EQ(foot.find("abrir_excel"), std::string::npos);  // the browser downloads it; nothing opens on the desktop
-    EXPECT_NE(foot.find("fecharRelatorioViewModal"), std::string::npos);
-    EXPECT_NE(foot.find("abrirAjudaRelatorio"), std::string::npos);
-    EXPECT_NE(foot.find("<script src=\"/static/app.js\"></script>"), std::string::npos);
+    // Scripts only from files: the page runs under a policy without inline scripts.
+    EXPECT_EQ(foot.find("<script>"), std::string::npos);
+    for (const char* script : {"/static/download.js", "/static/report.js", "/static/app.js"})
+        EXPECT_NE(foot.find(std::string("<script src=\"") + script + "\"></script>"), std::string::npos) << script;
     EXPECT_NE(foot.rfind("</html>"), std::string::npos);
 }
 

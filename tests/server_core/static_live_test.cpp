@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "tests/server_core/live_orlix.h"
 
@@ -80,18 +81,20 @@ TEST_F(StaticFiles, BuiltInFileWithRangeHeadAndConditionals) {
 // The pages' scripts and styles live in these files; each is served as
 // written and validated by its own content.
 TEST_F(StaticFiles, PageScriptsAndStyles) {
+    const std::vector<std::string> names = {
+        "ledger.js",     "dashboard.js", "backup.js",       "contas.js",      "usuarios.js",   "limpar_base.js",
+        "relatorios.js", "actions.js",   "menu.js",         "ledger.css",     "dashboard.css", "backup.css",
+        "contas.css",    "usuarios.css", "limpar_base.css", "relatorios.css", "report.js",     "exit.js"};
     std::set<std::string> etags;
-    for (const char* name : {"ledger.js", "dashboard.js", "backup.js", "contas.js", "usuarios.js", "limpar_base.js",
-                             "relatorios.js", "login.js", "ledger.css", "dashboard.css", "backup.css", "contas.css",
-                             "usuarios.css", "limpar_base.css", "relatorios.css"}) {
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        Answer file = orlix->Get(std::string("/static/") + name);
+        Answer file = orlix->Get("/static/" + name);
         EXPECT_EQ(file.status, 200);
         EXPECT_EQ(file.body, ReadFile(fs::path(ORLIX_SOURCE_DIR) / "static" / name));
         EXPECT_EQ(file.Header("Cache-Control"), "no-cache");
         etags.insert(file.Header("ETag"));
     }
-    EXPECT_EQ(etags.size(), 15u);  // one version tag per content
+    EXPECT_EQ(etags.size(), names.size());  // one version tag per content
 }
 
 TEST_F(StaticFiles, MissingFilesAndPagesAreNotCutByRanges) {

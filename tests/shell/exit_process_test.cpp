@@ -91,8 +91,8 @@ TEST_F(ExitRoutes, ExitPageClearsTheSessionAndEndsTheProcess) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->get_header_value("Content-Type"), "text/html; charset=utf-8");
-    for (const char* text : {"<title>Saindo...</title>", "Encerrando o Orlix...", "Fechando o aplicativo...",
-                             "#0f172a", "#94a3b8", "window.close()", "200"})
+    for (const char* text : {"<title>Saindo...</title>", "Encerrando o Orlix...", "Fechando o aplicativo...", "#0f172a",
+                             "#94a3b8", "<script src=\"/static/exit.js\"></script>"})
         EXPECT_NE(res->body.find(text), std::string::npos) << text;
     std::string cookie = res->get_header_value("Set-Cookie");
     EXPECT_EQ(cookie.rfind("orlix_session=;", 0), 0u) << cookie;

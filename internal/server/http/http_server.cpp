@@ -91,9 +91,13 @@ void TextStatus(Response& res, int status, const char* text) {
 }
 
 // No other site may show these pages inside its own frames (clickjacking);
-// the application's windows frame each other from this same origin.
+// the application's windows frame each other from this same origin. Scripts
+// run only from our own files: the pages carry no inline script or event
+// handler, so text that slipped through escaping still cannot run.
 httplib::Headers FrameHeaders() {
-    return {{"X-Frame-Options", "DENY"}, {"Content-Security-Policy", "frame-ancestors 'self'"}};
+    return {
+        {"X-Frame-Options", "DENY"},
+        {"Content-Security-Policy", "frame-ancestors 'self'; script-src 'self'; object-src 'none'; base-uri 'self'"}};
 }
 
 // The rest of a body not read must not be taken for the next request.

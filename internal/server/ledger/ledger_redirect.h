@@ -29,8 +29,10 @@ std::string WithFluxoOutcome(const Request& req, std::string_view code, int64_t 
 // Like the outcome messages they act once: the page's forms return without
 // them, or every later change would open the window again.
 inline constexpr std::string_view kWindowParams[] = {
-    "modal_aberto",    "modal_contas",    "modal_usuarios",  "modal_planos",       "modal_senha",
-    "modal_import",    "modal_relatorio", "modal_dashboard", "modal_rel_generico", "modal_backup"};
+    "modal_aberto", "modal_contas", "modal_usuarios", "modal_planos", "modal_senha", "modal_import", "modal_relatorio",
+    "modal_dashboard", "modal_rel_generico", "modal_backup",
+    // Another page's menu entry: ?menu=<action>[&menu_tab=<tab>] (menu.js).
+    "menu", "menu_tab"};
 
 // Where a change made in one of the main page's windows returns: the page
 // the form was sent from (the form's redirect, so filters and sort survive)

@@ -182,6 +182,7 @@ void handleLimparBase(Server& s, Request& req, Response& res) {
     data["MsgError"] = o.msgError;
     data["Resultado"] = o.resultado ? ResultValue(*o.resultado) : tmpl::Value();
     data["ShowImportMDB"] = importer::checkMDBImportEnabled();
+    data["MenuAtual"] = "limpeza";  // its own entry in the shared menu
     AddPasswordTexts(data, lang);
     RenderPage(s, res, "limpar_base.html", tmpl::Value::MakeMap(std::move(data)));
 }

@@ -12,8 +12,7 @@ namespace {
 constexpr auto kApiExitDelay = std::chrono::milliseconds(150);
 constexpr auto kPageExitDelay = std::chrono::milliseconds(300);
 
-// The window closes itself; the second attempt catches browsers that ignore
-// a close issued while the page is still loading.
+// The window closes itself (exit.js).
 constexpr const char* kExitPage = R"(<!DOCTYPE html>
 <html lang="pt-BR">
 <head>
@@ -29,10 +28,7 @@ p { color: #94a3b8; }
 <body>
 <h1>Encerrando o Orlix...</h1>
 <p>Fechando o aplicativo...</p>
-<script>
-window.close();
-setTimeout(function () { window.close(); }, 200);
-</script>
+<script src="/static/exit.js"></script>
 </body>
 </html>
 )";
