@@ -71,25 +71,14 @@ inline std::vector<std::string> TableRows(const std::string& html) {
     return rows;
 }
 
-// The query string the page's Excel script sends, decoded from its script
-// string literal ("var REPORT_QUERY = "...";").
+// The query string the page's Excel export sends, read from the attribute
+// that hands it to the page's script (data-query="...").
 inline std::string ReportQuery(const std::string& html) {
-    const std::string marker = "var REPORT_QUERY = \"";
+    const std::string marker = "data-query=\"";
     auto start = html.find(marker);
     if (start == std::string::npos) return {};
     start += marker.size();
-    std::string out;
-    for (size_t i = start; i < html.size() && html[i] != '"'; ++i) {
-        if (html[i] == '\\' && i + 5 < html.size() && html[i + 1] == 'u') {
-            out += static_cast<char>(std::stoi(html.substr(i + 2, 4), nullptr, 16));
-            i += 5;
-        } else if (html[i] == '\\' && i + 1 < html.size()) {
-            out += html[++i];
-        } else {
-            out += html[i];
-        }
-    }
-    return out;
+    return DecodeEntities(html.substr(start, html.find('"', start) - start));
 }
 
 }  // namespace orlix::reporttest
