@@ -2,9 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "internal/i18n/i18n.h"
+#include "tests/support/temp_dir.h"
 
 namespace orlix::i18n {
 namespace {
@@ -80,23 +80,20 @@ class TranslateWithOverride : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("orlix-i18n-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_ / "lang");
-        fs::current_path(dir_);
+        fs::create_directories(dir_.path() / "lang");
+        fs::current_path(dir_.path());
     }
     void TearDown() override {
         fs::current_path(previous_);
-        fs::remove_all(dir_);
         LoadDictionaries("no-such-override-folder");
     }
     void WriteOverride(const std::string& lang, const std::string& body) {
-        std::ofstream(dir_ / "lang" / (lang + ".php")) << "<?php\nreturn [\n" << body << "];\n";
+        std::ofstream(dir_.path() / "lang" / (lang + ".php")) << "<?php\nreturn [\n" << body << "];\n";
     }
 
 private:
     fs::path previous_;
-    fs::path dir_;
+    testing::TempDir dir_;
 };
 
 TEST_F(TranslateWithOverride, DiskEntryChangesThatTextOnly) {

@@ -21,6 +21,7 @@
 #include "internal/repository/fluxo_repository.h"
 #include "internal/server/import/import_page.h"
 #include "tests/import/legacy_fixtures.h"
+#include "tests/support/fake_request.h"
 #include "tests/support/temp_dir.h"
 
 namespace orlix::server {
@@ -89,20 +90,14 @@ protected:
     }
 
     Response Send(const Post& p, bool ajax) {
-        httplib::Request raw;
-        raw.method = p.method;
-        if (p.multipart) raw.set_header("Content-Type", "multipart/form-data; boundary=----orlix");
-        else raw.set_header("Content-Type", "application/x-www-form-urlencoded");
-        if (ajax) raw.set_header("X-Requested-With", "XMLHttpRequest");
-        Request req(raw);
-        req.method = p.method;
-        req.path = "/importar_fluxo";
-        for (const auto& [k, v] : p.fields) req.form.emplace(k, v);
-        if (!p.fileName.empty()) req.files.push_back({"file", p.fileName, "application/octet-stream", p.fileContent});
-        req.user = {1, "Administrador", "admin", p.perfil, "pt"};
-        req.hasUser = true;
+        testing::FakeRequest req(p.method, "/importar_fluxo");
+        req.Header("Content-Type",
+                   p.multipart ? "multipart/form-data; boundary=----orlix" : "application/x-www-form-urlencoded");
+        if (ajax) req.Header("X-Requested-With", "XMLHttpRequest");
+        req.Forms(p.fields).As({1, "Administrador", "admin", p.perfil, "pt"});
+        if (!p.fileName.empty()) req.File({"file", p.fileName, "application/octet-stream", p.fileContent});
         Response res;
-        handleImportarFluxo(s_, req, res);
+        handleImportarFluxo(s_, *req, res);
         return res;
     }
 

@@ -17,13 +17,11 @@ protected:
         AddBox(9, "Cofre", true);
     }
     // The editor's fields for an exit of `valor`, plus the plan.
-    static FakeRequest Form(const std::string& valor, const std::string& parcelas, const std::string& intervalo,
-                            models::SessionUser user = Admin()) {
-        FakeRequest r("POST", std::move(user));
+    static void Fill(FakeRequest& r, const std::string& valor, const std::string& parcelas,
+                     const std::string& intervalo) {
         r.Form("codigocontas", "1").Form("valorsaida", valor).Form("historico", "Notebook").Form("lang", "pt");
         r.Form("numerodocumento", "NF 88").Form("datamovimento", "2027-01-31").Form("dataocorrencia", "2027-02-10");
         r.Form("parcelas", parcelas).Form("intervalo", intervalo).Form("valor_total", "1").Form("redirect", "/");
-        return r;
     }
     std::string Call(FakeRequest& r) {
         httplib::Response res;
@@ -48,7 +46,8 @@ protected:
 };
 
 TEST_F(Installments, TwelveMonthlyPartsOfATotalKeepTheDayAndAddUp) {
-    auto r = Form("1.000,00", "12", "mensal");
+    FakeRequest r;
+    Fill(r, "1.000,00", "12", "mensal");
     r.Form("confirmacao", "1");  // installments are always pending
     EXPECT_EQ(Call(r), "/?fluxo_msg=entry_saved&fluxo_saved=1");
     auto rows = Rows();
@@ -61,10 +60,12 @@ TEST_F(Installments, TwelveMonthlyPartsOfATotalKeepTheDayAndAddUp) {
 }
 
 TEST_F(Installments, EachPartAndDayIntervals) {
-    auto weekly = Form("10,00", "3", "semanal");
+    FakeRequest weekly;
+    Fill(weekly, "10,00", "3", "semanal");
     weekly.Set("valor_total", "0");
     Call(weekly);
-    auto days = Form("10,00", "2", "dias");
+    FakeRequest days;
+    Fill(days, "10,00", "2", "dias");
     days.Form("intervalo_dias", "45").Set("numerodocumento", "");
     Call(days);
     EXPECT_EQ(Rows(), (std::vector<std::string>{
@@ -95,7 +96,8 @@ TEST_F(Installments, RefusalsSaveNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto r = Form("100,00", "3", "mensal");
+        FakeRequest r;
+        Fill(r, "100,00", "3", "mensal");
         for (auto [k, v] : c.set) r.Set(k, v);
         EXPECT_EQ(Call(r), std::string("/?fluxo_msg=") + c.code);
         EXPECT_EQ(Int("SELECT COUNT(*) FROM fluxo"), 0);
@@ -108,19 +110,22 @@ TEST_F(Installments, AllOrNothing) {
     Exec(
         "CREATE TRIGGER fail_fifth BEFORE INSERT ON fluxo WHEN NEW.numerodocumento LIKE '% 5/12' "
         "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
-    auto r = Form("1.200,00", "12", "mensal");
+    FakeRequest r;
+    Fill(r, "1.200,00", "12", "mensal");
     EXPECT_EQ(Call(r), "/?fluxo_msg=entry_save_failed");
     EXPECT_EQ(Int("SELECT COUNT(*) FROM fluxo"), 0);
     Exec("DROP TRIGGER fail_fifth");
 
-    auto reserved = Form("1.200,00", "12", "mensal", Ordinary());
+    FakeRequest reserved("POST", Ordinary());
+    Fill(reserved, "1.200,00", "12", "mensal");
     reserved.Set("codigocontas", "9");
     EXPECT_EQ(Call(reserved), "/?fluxo_msg=entry_save_failed");
     EXPECT_EQ(Int("SELECT COUNT(*) FROM fluxo"), 0);
 }
 
 TEST_F(Installments, PreviewAnswersThePartsAndSavesNothing) {
-    auto r = Form("100,00", "3", "quinzenal");
+    FakeRequest r;
+    Fill(r, "100,00", "3", "quinzenal");
     r.Form("previa", "1");
     httplib::Response res;
     server::handleParcelarFluxo(*server_, *r, res);

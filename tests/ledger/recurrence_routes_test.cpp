@@ -13,12 +13,10 @@ protected:
         LedgerServer::SetUp();
         AddBox(1, "Banco");
     }
-    static FakeRequest Form() {
-        FakeRequest r;
+    static void Fill(FakeRequest& r) {
         r.Form("codigo", "0").Form("codigocontas", "1").Form("historico", "Aluguel da loja").Form("lang", "pt");
         r.Form("valorsaida", "2.500,00").Form("inicio", "2027-01-10").Form("intervalo", "mensal");
         r.Form("termino", "quantidade").Form("quantidade", "3");
-        return r;
     }
     std::string Call(void (*h)(server::Server&, server::Request&, server::Response&), FakeRequest& r) {
         httplib::Response res;
@@ -29,7 +27,8 @@ protected:
 };
 
 TEST_F(RecurrenceRoutes, SaveListAndEnd) {
-    auto r = Form();
+    FakeRequest r;
+    Fill(r);
     EXPECT_EQ(Call(server::handleSalvarRecorrencia, r), "/recorrencias?msg=recurrence_saved");
     EXPECT_EQ(Int("SELECT COUNT(*) FROM fluxo WHERE valorsaida = 2500 AND historico = 'Aluguel da loja'"), 3);
 
@@ -62,7 +61,8 @@ TEST_F(RecurrenceRoutes, RefusalsSaveNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto r = Form();
+        FakeRequest r;
+        Fill(r);
         for (auto [k, v] : c.set) r.Set(k, v);
         EXPECT_EQ(Call(server::handleSalvarRecorrencia, r), std::string("/recorrencias?msg=") + c.code);
         EXPECT_EQ(Int("SELECT COUNT(*) FROM fluxo"), 0);

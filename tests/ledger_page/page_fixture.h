@@ -4,8 +4,6 @@
 // page data.
 #include <gtest/gtest.h>
 
-#include <httplib.h>
-
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,6 +14,7 @@
 #include "internal/server/http/request.h"
 #include "internal/server/http/server.h"
 #include "internal/web/engine/value.h"
+#include "tests/support/fake_request.h"
 #include "tests/support/temp_dir.h"
 
 namespace orlix::pagetest {
@@ -23,22 +22,14 @@ namespace orlix::pagetest {
 inline models::SessionUser Admin() { return {1, "Administradora", "admin", "admin", "pt"}; }
 inline models::SessionUser Ordinary() { return {2, "Ana Lima", "ana", "usuario", "pt"}; }
 
-// A guarded request as the handlers see it: the user attached, the query parsed.
-class FakeRequest {
+// A guarded GET of the main page: the user attached, the query parsed.
+class FakeRequest : public testing::FakeRequest {
 public:
-    explicit FakeRequest(models::SessionUser user, server::Fields query = {}) : req_(raw_) {
-        req_.method = "GET";
-        req_.path = "/";
-        req_.query = std::move(query);
-        req_.user = std::move(user);
-        req_.hasUser = true;
+    explicit FakeRequest(models::SessionUser user, const server::Fields& query = {})
+        : testing::FakeRequest("GET", "/") {
+        As(std::move(user));
+        Queries(query);
     }
-    server::Request& operator*() { return req_; }
-    server::Request* operator->() { return &req_; }
-
-private:
-    httplib::Request raw_;
-    server::Request req_;
 };
 
 class PageDb : public ::testing::Test {

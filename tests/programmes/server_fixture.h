@@ -12,6 +12,7 @@
 #include "internal/server/programmes/relatorio_handlers.h"
 #include "internal/server/http/server.h"
 #include "internal/desktop/process_starter.h"
+#include "tests/support/fake_request.h"
 #include "tests/support/temp_dir.h"
 
 namespace orlix::progtest {
@@ -51,18 +52,10 @@ protected:
     Answer Call(void (*handler)(server::Server&, server::Request&, server::Response&), const std::string& method,
                 const std::string& path, const Fields& query, const Fields& form = {},
                 const models::SessionUser& user = AdminUser()) {
-        httplib::Request raw;
-        raw.method = method;
-        raw.path = path;
-        server::Request req(raw);
-        req.method = method;
-        req.path = path;
-        for (const auto& [k, v] : query) req.query.emplace(k, v);
-        for (const auto& [k, v] : form) req.form.emplace(k, v);
-        req.user = user;
-        req.hasUser = true;
+        testing::FakeRequest req(method, path);
+        req.Queries(query).Forms(form).As(user);
         server::Response res;
-        handler(*srv_, req, res);
+        handler(*srv_, *req, res);
         return {res.status, res.body, res.get_header_value("Content-Type"), res.get_header_value("Location"),
                 res.get_header_value("Content-Disposition")};
     }

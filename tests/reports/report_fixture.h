@@ -16,6 +16,7 @@
 #include "internal/server/reports/report_handlers.h"
 #include "internal/server/http/server.h"
 #include "internal/desktop/process_starter.h"
+#include "tests/support/fake_request.h"
 #include "tests/support/temp_dir.h"
 
 namespace orlix::reporttest {
@@ -140,21 +141,12 @@ protected:
 
     Answer Call(const std::string& method, const Fields& query, const Fields& form = {},
                 const models::SessionUser& user = Admin(), const Fields& cookies = {}) {
-        httplib::Request raw;
-        raw.method = method;
-        raw.path = "/relatorio_financeiro";
         std::string cookie;
         for (const auto& [k, v] : cookies) cookie += (cookie.empty() ? "" : "; ") + k + "=" + v;
-        if (!cookie.empty()) raw.headers.emplace("Cookie", cookie);
-        server::Request req(raw);
-        req.method = method;
-        req.path = raw.path;
-        for (const auto& [k, v] : query) req.query.emplace(k, v);
-        for (const auto& [k, v] : form) req.form.emplace(k, v);
-        req.user = user;
-        req.hasUser = true;
+        testing::FakeRequest req(method, "/relatorio_financeiro");
+        req.Queries(query).Forms(form).Cookies(cookie).As(user);
         server::Response res;
-        server::handleRelatorioFinanceiro(*srv_, req, res);
+        server::handleRelatorioFinanceiro(*srv_, *req, res);
         Answer a;
         a.status = res.status;
         a.contentType = res.get_header_value("Content-Type");

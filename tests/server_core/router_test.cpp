@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/server_core/fake_request.h"
+#include "tests/support/fake_request.h"
 
 namespace orlix::server {
 namespace {
@@ -58,9 +58,9 @@ TEST_F(RouterDispatch, MatchesExactSubtreeAndCatchAll) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        FakeRequest r(c.path);
+        FakeRequest r("GET", c.path);
         Response res;
-        ASSERT_TRUE(router.Dispatch(*r.req, res));
+        ASSERT_TRUE(router.Dispatch(*r, res));
         EXPECT_EQ(res.status, 200);
         EXPECT_EQ(res.body, c.handler);
     }
@@ -86,9 +86,9 @@ TEST_F(RouterDispatch, PermanentRedirectsKeepTheQuery) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
-        FakeRequest r(c.target);
+        FakeRequest r("GET", c.target);
         Response res;
-        ASSERT_TRUE(router.Dispatch(*r.req, res));
+        ASSERT_TRUE(router.Dispatch(*r, res));
         EXPECT_EQ(res.status, 301);
         EXPECT_EQ(res.get_header_value("Location"), c.location);
     }
@@ -97,9 +97,9 @@ TEST_F(RouterDispatch, PermanentRedirectsKeepTheQuery) {
 TEST(Router, WithoutCatchAllAnUnknownPathIsNotHandled) {
     Router router;
     router.Handle("/login", [](Request&, Response& res) { res.status = 200; });
-    FakeRequest r("/nada");
+    FakeRequest r("GET", "/nada");
     Response res;
-    EXPECT_FALSE(router.Dispatch(*r.req, res));
+    EXPECT_FALSE(router.Dispatch(*r, res));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "internal/server/sessions/session_base64.h"
 #include "internal/server/sessions/session_cookie.h"
-#include "tests/server_core/fake_request.h"
+#include "tests/support/fake_request.h"
 
 namespace orlix::server {
 namespace {
@@ -31,8 +31,9 @@ TEST(Session, WrittenCookieReadsBackAsTheSameUser) {
     EXPECT_EQ(*DecodeBase64(payload), R"({"id":7,"nome":"Ana Lima","usuario":"ana","perfil":"admin","lang":"en","sv":3})");
     EXPECT_EQ(cookie.size() - cookie.find('.') - 1, 44u);  // Base64 of 32 bytes
 
-    FakeRequest r("/", "orlix_session=" + cookie);
-    SessionRead s = GetSession(*r.req);
+    FakeRequest r("GET", "/");
+    r.Cookies("orlix_session=" + cookie);
+    SessionRead s = GetSession(*r);
     ASSERT_TRUE(s.valid);
     EXPECT_EQ(s.user.ID, 7);
     EXPECT_EQ(s.user.Nome, "Ana Lima");
@@ -84,8 +85,9 @@ TEST(Session, CookiesThatDoNotVerify) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeRequest r("/", c.cookie.empty() ? "" : "orlix_session=" + c.cookie);
-        SessionRead s = GetSession(*r.req);
+        FakeRequest r("GET", "/");
+        r.Cookies(c.cookie.empty() ? "" : "orlix_session=" + c.cookie);
+        SessionRead s = GetSession(*r);
         EXPECT_FALSE(s.valid);
         EXPECT_EQ(s.user.ID, 0);
         EXPECT_EQ(s.user.Usuario, "");
@@ -94,8 +96,9 @@ TEST(Session, CookiesThatDoNotVerify) {
 }
 
 TEST(Session, UnknownKeysAreIgnoredAndMissingLangIsPortuguese) {
-    FakeRequest r("/", "orlix_session=" + Signed(R"({"id":4,"usuario":"bia","perfil":"usuario","extra":true})"));
-    SessionRead s = GetSession(*r.req);
+    FakeRequest r("GET", "/");
+    r.Cookies("orlix_session=" + Signed(R"({"id":4,"usuario":"bia","perfil":"usuario","extra":true})"));
+    SessionRead s = GetSession(*r);
     ASSERT_TRUE(s.valid);
     EXPECT_EQ(s.user.ID, 4);
     EXPECT_EQ(s.user.Usuario, "bia");
@@ -122,8 +125,9 @@ TEST(Session, LanguageOfTheRequest) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.target) + " | " + c.cookies);
-        FakeRequest r(c.target, c.cookies);
-        SessionRead s = GetSession(*r.req);
+        FakeRequest r("GET", c.target);
+        r.Cookies(c.cookies);
+        SessionRead s = GetSession(*r);
         EXPECT_EQ(s.valid, c.valid);
         EXPECT_EQ(s.user.Lang, c.lang);
     }

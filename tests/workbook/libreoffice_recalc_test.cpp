@@ -92,13 +92,13 @@ protected:
         workbooks.emplace_back("novo", NewWorkbook());
         std::string files;
         for (const auto& [stem, workbook] : workbooks) {
-            std::string path = dir_->path() + "/" + stem + ".xlsx";
+            std::string path = dir_->File(stem + ".xlsx");
             EXPECT_TRUE(workbook.SaveFile(path)) << path;
             files += " '" + path + "'";
         }
-        std::string command = "soffice -env:UserInstallation=file://" + dir_->path() + "/profile" +
-                              " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1'" +
-                              " --outdir '" + dir_->path() + "'" + files + " >/dev/null 2>&1";
+        std::string command = "soffice -env:UserInstallation=file://" + dir_->File("profile") +
+                              " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1'" + " --outdir '" +
+                              dir_->path().string() + "'" + files + " >/dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
     }
     static void TearDownTestSuite() {
@@ -108,7 +108,7 @@ protected:
 
     // The first sheet of a converted workbook as LibreOffice computed it.
     static Grid Computed(const std::string& stem) {
-        std::ifstream csv(dir_->path() + "/" + stem + ".csv");
+        std::ifstream csv(dir_->File(stem + ".csv"));
         EXPECT_TRUE(csv.good()) << "no CSV for " << stem;
         std::stringstream text;
         text << csv.rdbuf();

@@ -60,9 +60,9 @@ TEST(WorkbookEdit, ValuesWrittenIntoTheTemplateReadBackAfterSaving) {
 // the file it points to keeps its content. A plain name is written.
 TEST(WorkbookEdit, SavingThroughASymbolicLinkIsRefused) {
     testing::TempDir dir;
-    const std::string outside = dir.path() + "/fora.txt";
+    const std::string outside = dir.File("fora.txt");
     std::ofstream(outside) << "keep me";
-    const std::string link = dir.path() + "/relatorio.xlsx";
+    const std::string link = dir.File("relatorio.xlsx");
     std::filesystem::create_symlink(outside, link);
     Workbook workbook = OpenTemplate("programacao.xlsx");
     EXPECT_FALSE(workbook.SaveFile(link));
@@ -70,7 +70,7 @@ TEST(WorkbookEdit, SavingThroughASymbolicLinkIsRefused) {
     kept << std::ifstream(outside).rdbuf();
     EXPECT_EQ(kept.str(), "keep me");
 
-    const std::string plain = dir.path() + "/proprio.xlsx";
+    const std::string plain = dir.File("proprio.xlsx");
     ASSERT_TRUE(workbook.SaveFile(plain));
     EXPECT_TRUE(Workbook::OpenFile(plain));
 }

@@ -86,7 +86,7 @@ TEST(WorkbookNew, EmptyWorkbookNeedsASheetBeforeSaving) {
 
 TEST(WorkbookFiles, SavedFileOpensWithTheSameValues) {
     testing::TempDir dir;
-    std::string path = dir.path() + "/relatorio_1_20260131_174502.xlsx";
+    std::string path = dir.File("relatorio_1_20260131_174502.xlsx");
     Workbook workbook = OpenTemplate("programacao_4.xlsx");
     ASSERT_TRUE(workbook.SetNumber("ABA 001", "G6", 1000));
     ASSERT_TRUE(workbook.SetText("ABA 001", "C4", "01/01/2026"));
@@ -101,12 +101,12 @@ TEST(WorkbookFiles, SavedFileOpensWithTheSameValues) {
 
 TEST(WorkbookFiles, MissingFilesAndFoldersAreReportedWithThePath) {
     testing::TempDir dir;
-    std::string missing = dir.path() + "/nao_existe.xlsx";
+    std::string missing = dir.File("nao_existe.xlsx");
     auto opened = Workbook::OpenFile(missing);
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().message, "open " + missing + ": no such file or directory");
 
-    std::string unwritable = dir.path() + "/sem/pasta.xlsx";
+    std::string unwritable = dir.File("sem/pasta.xlsx");
     auto saved = OpenTemplate("programacao.xlsx").SaveFile(unwritable);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().message, "create " + unwritable + ": no such file or directory");
@@ -114,7 +114,7 @@ TEST(WorkbookFiles, MissingFilesAndFoldersAreReportedWithThePath) {
 
 TEST(WorkbookFiles, ContentThatIsNotAWorkbookIsRefused) {
     testing::TempDir dir;
-    std::string path = dir.path() + "/texto.xlsx";
+    std::string path = dir.File("texto.xlsx");
     std::ofstream(path) << "isto não é uma planilha";
     struct Case {
         const char* name;
@@ -196,7 +196,7 @@ TEST(WorkbookFiles, TooLargeWorkbooksAreToldApartFromDamagedOnes) {
     EXPECT_TRUE(IsTooLarge(opened.error()));
 
     testing::TempDir dir;
-    const std::string huge = dir.path() + "/enorme.xlsx";
+    const std::string huge = dir.File("enorme.xlsx");
     std::ofstream(huge) << "x";
     std::filesystem::resize_file(huge, kMaxFileBytes + 1);  // sparse: no disk used
     auto big = Workbook::OpenFile(huge);

@@ -70,16 +70,4 @@ std::string Saved(const orlix::xlsx::Workbook& workbook) {
     return bytes ? *bytes : std::string();
 }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orlix-workbook-XXXXXX").string();
-    char* made = ::mkdtemp(pattern.data());
-    EXPECT_NE(made, nullptr);
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 }  // namespace orlix::xlsx::testing

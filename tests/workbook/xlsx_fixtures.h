@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "internal/workbook/workbook.h"
+#include "tests/support/temp_dir.h"
 
 namespace orlix::xlsx::testing {
 
@@ -25,15 +26,6 @@ std::string WithPart(const std::string& xlsx, std::string_view part, std::string
 // The saved bytes, failing the test when saving fails.
 std::string Saved(const orlix::xlsx::Workbook& workbook);
 
-// A private temporary folder removed at destruction.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using orlix::testing::TempDir;
 
 }  // namespace orlix::xlsx::testing
