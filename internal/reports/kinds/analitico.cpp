@@ -30,13 +30,11 @@ public:
     using HtmlTable::HtmlTable;
 
     void Begin() override {
-        out_ += "<table class=\"rep-table\">\n<thead><tr>";
-        out_ += "<th style=\"width:100px;\">" + Tx(lang_, "col_movement_date") + "</th>";
-        out_ += "<th style=\"width:120px;\">" + Tx(lang_, "col_document") + "</th>";
-        out_ += "<th>" + Tx(lang_, "col_history") + "</th>";
-        out_ += "<th class=\"num\" style=\"width:130px;\">" + Tx(lang_, "col_entry") + "</th>";
-        out_ += "<th class=\"num\" style=\"width:130px;\">" + Tx(lang_, "col_exit") + "</th>";
-        out_ += "</tr></thead>\n<tbody>\n";
+        AppendTableHead(out_, {{Tx(lang_, "col_movement_date"), "width:100px;"},
+                               {Tx(lang_, "col_document"), "width:120px;"},
+                               {Tx(lang_, "col_history")},
+                               {Tx(lang_, "col_entry"), "width:130px;", true},
+                               {Tx(lang_, "col_exit"), "width:130px;", true}});
     }
 
     void Open(int level, const ReportRow& r) override {
@@ -72,9 +70,8 @@ public:
             "<tr class=\"grand-total-row\" style=\"background:#e2e8f0;\"><td colspan=\"3\" "
             "style=\"text-align:right;\">" +
             Tx(lang_, "subtotal_account") + " (" + Esc(caixa_) + "):</td>";
-        out_ += "<td class=\"num\" style=\"color:#166534;font-weight:bold;\">" + Amount(lang_, sums.entrada) + "</td>";
-        out_ +=
-            "<td class=\"num\" style=\"color:#991b1b;font-weight:bold;\">" + Amount(lang_, sums.saida) + "</td></tr>\n";
+        AppendTotalAmounts(out_, lang_, sums);
+        out_ += "</tr>\n";
     }
 
     void End(const Sums& total, bool any) override {
@@ -83,10 +80,8 @@ public:
                 "<tr class=\"grand-total-row\" style=\"font-size:14px;\"><td colspan=\"3\" "
                 "style=\"text-align:right;\">" +
                 Tx(lang_, "result_total") + ":</td>";
-            out_ +=
-                "<td class=\"num\" style=\"color:#166534;font-weight:bold;\">" + Amount(lang_, total.entrada) + "</td>";
-            out_ += "<td class=\"num\" style=\"color:#991b1b;font-weight:bold;\">" + Amount(lang_, total.saida) +
-                    "</td></tr>\n";
+            AppendTotalAmounts(out_, lang_, total);
+            out_ += "</tr>\n";
             out_ +=
                 "<tr class=\"grand-total-row\" style=\"font-size:14px;\"><td colspan=\"4\" "
                 "style=\"text-align:right;\">" +

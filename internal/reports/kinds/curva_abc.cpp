@@ -19,14 +19,12 @@ public:
     AbcHtml(const std::string& lang, std::string& out) : lang_(lang), out_(out) {}
 
     void Begin() override {
-        out_ += "<table class=\"rep-table\">\n<thead><tr>";
-        out_ += "<th style=\"width:50px;text-align:center;\">Pos.</th>";
-        out_ += "<th>" + Tx(lang_, "chart_of_accounts") + " / " + Tx(lang_, "col_exit") + "</th>";
-        out_ += "<th class=\"num\" style=\"width:140px;\">" + Tx(lang_, "amount_spent") + "</th>";
-        out_ += "<th class=\"num\" style=\"width:110px;\">" + Tx(lang_, "pct_of_total") + "</th>";
-        out_ += "<th class=\"num\" style=\"width:110px;\">" + Tx(lang_, "pct_accumulated") + "</th>";
-        out_ += "<th style=\"width:90px;text-align:center;\">" + Tx(lang_, "abc_class") + "</th>";
-        out_ += "</tr></thead>\n<tbody>\n";
+        AppendTableHead(out_, {{"Pos.", "width:50px;text-align:center;"},
+                               {Tx(lang_, "chart_of_accounts") + " / " + Tx(lang_, "col_exit")},
+                               {Tx(lang_, "amount_spent"), "width:140px;", true},
+                               {Tx(lang_, "pct_of_total"), "width:110px;", true},
+                               {Tx(lang_, "pct_accumulated"), "width:110px;", true},
+                               {Tx(lang_, "abc_class"), "width:90px;text-align:center;"}});
     }
 
     void Figures(const AbcData& data) override {

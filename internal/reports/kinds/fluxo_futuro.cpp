@@ -32,14 +32,12 @@ public:
     using HtmlTable::HtmlTable;
 
     void Begin() override {
-        out_ += "<table class=\"rep-table\">\n<thead><tr>";
-        out_ += "<th style=\"width:100px;\">" + Tx(lang_, "col_due_date") + "</th>";
-        out_ += "<th style=\"width:140px;\">" + Tx(lang_, "col_cash_box") + "</th>";
-        out_ += "<th style=\"width:150px;\">" + Tx(lang_, "chart_of_accounts") + "</th>";
-        out_ += "<th>" + Tx(lang_, "col_history") + " / " + Tx(lang_, "col_document") + "</th>";
-        out_ += "<th class=\"num\" style=\"width:130px;\">" + Tx(lang_, "to_receive") + "</th>";
-        out_ += "<th class=\"num\" style=\"width:130px;\">" + Tx(lang_, "to_pay") + "</th>";
-        out_ += "</tr></thead>\n<tbody>\n";
+        AppendTableHead(out_, {{Tx(lang_, "col_due_date"), "width:100px;"},
+                               {Tx(lang_, "col_cash_box"), "width:140px;"},
+                               {Tx(lang_, "chart_of_accounts"), "width:150px;"},
+                               {Tx(lang_, "col_history") + " / " + Tx(lang_, "col_document")},
+                               {Tx(lang_, "to_receive"), "width:130px;", true},
+                               {Tx(lang_, "to_pay"), "width:130px;", true}});
         documento_ = Tx(lang_, "col_document");
     }
 
@@ -81,10 +79,8 @@ public:
             out_ += "<tr class=\"grand-total-row\"><td colspan=\"4\" style=\"text-align:right;font-weight:bold;\">" +
                     Tx(lang_, "grand_total_projected") + " (" + Tx(lang_, "to_receive") + " / " + Tx(lang_, "to_pay") +
                     "):</td>";
-            out_ +=
-                "<td class=\"num\" style=\"color:#166534;font-weight:bold;\">" + Amount(lang_, total.entrada) + "</td>";
-            out_ += "<td class=\"num\" style=\"color:#991b1b;font-weight:bold;\">" + Amount(lang_, total.saida) +
-                    "</td></tr>\n";
+            AppendTotalAmounts(out_, lang_, total);
+            out_ += "</tr>\n";
             out_ += "<tr class=\"grand-total-row\"><td colspan=\"5\" style=\"text-align:right;font-weight:bold;\">" +
                     Tx(lang_, "period_balance") + ":</td>";
             out_ += "<td class=\"num\" style=\"font-weight:bold;\">" + Amount(lang_, total.Balance()) + "</td></tr>\n";

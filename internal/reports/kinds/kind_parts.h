@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "internal/i18n/i18n.h"
 #include "internal/reports/definition.h"
@@ -17,6 +18,38 @@ namespace orlix::reports::kinds {
 inline std::unique_ptr<RowHandler> Grouped(std::unique_ptr<GroupedSink> sink,
                                            std::unique_ptr<Grouping> grouping = std::make_unique<NoGrouping>()) {
     return std::make_unique<GroupTotals>(std::move(grouping), std::move(sink));
+}
+
+// A column head of a report table: its text (already HTML), its style, and
+// whether the column holds amounts (right-aligned).
+struct Head {
+    std::string text;
+    std::string_view style = "";
+    bool amount = false;
+};
+
+// A report table's opening, heads included, up to its first body row.
+inline void AppendTableHead(std::string& out, std::initializer_list<Head> heads) {
+    out += "<table class=\"rep-table\">\n<thead><tr>";
+    for (const Head& h : heads) {
+        out += "<th";
+        if (h.amount) out += " class=\"num\"";
+        if (!h.style.empty()) {
+            out += " style=\"";
+            out += h.style;
+            out += '"';
+        }
+        out += '>';
+        out += h.text;
+        out += "</th>";
+    }
+    out += "</tr></thead>\n<tbody>\n";
+}
+
+// The entry and exit cells of a total row: green and red, in bold.
+inline void AppendTotalAmounts(std::string& out, const std::string& lang, const Sums& sums) {
+    out += "<td class=\"num\" style=\"color:#166534;font-weight:bold;\">" + Amount(lang, sums.entrada) + "</td>";
+    out += "<td class=\"num\" style=\"color:#991b1b;font-weight:bold;\">" + Amount(lang, sums.saida) + "</td>";
 }
 
 // An HTML table whose rows stop on an error: closed without totals.

@@ -10,22 +10,15 @@ public:
     using HtmlTable::HtmlTable;
 
     void Begin() override {
-        const std::pair<const char*, const char*> heads[] = {{"col_movement_date", "width:85px;"},
-                                                             {"col_document", "width:95px;"},
-                                                             {"col_history", ""},
-                                                             {"col_cash_box", "width:120px;"},
-                                                             {"chart_of_accounts", "width:140px;"},
-                                                             {"col_entry", "width:110px;"},
-                                                             {"col_exit", "width:110px;"},
-                                                             {"col_due_date", "width:85px;"},
-                                                             {"col_status", "width:70px;text-align:center;"}};
-        out_ += "<table class=\"rep-table\">\n<thead><tr>";
-        for (const auto& [key, style] : heads) {
-            bool num = std::string_view(key) == "col_entry" || std::string_view(key) == "col_exit";
-            out_ += std::string("<th") + (num ? " class=\"num\"" : "") +
-                    (*style ? " style=\"" + std::string(style) + "\"" : "") + ">" + Tx(lang_, key) + "</th>";
-        }
-        out_ += "</tr></thead>\n<tbody>\n";
+        AppendTableHead(out_, {{Tx(lang_, "col_movement_date"), "width:85px;"},
+                               {Tx(lang_, "col_document"), "width:95px;"},
+                               {Tx(lang_, "col_history")},
+                               {Tx(lang_, "col_cash_box"), "width:120px;"},
+                               {Tx(lang_, "chart_of_accounts"), "width:140px;"},
+                               {Tx(lang_, "col_entry"), "width:110px;", true},
+                               {Tx(lang_, "col_exit"), "width:110px;", true},
+                               {Tx(lang_, "col_due_date"), "width:85px;"},
+                               {Tx(lang_, "col_status"), "width:70px;text-align:center;"}});
         cleared_ = Tx(lang_, "cleared");
         open_ = Tx(lang_, "open");
     }
@@ -57,10 +50,7 @@ public:
         if (any) {
             out_ += "<tr class=\"grand-total-row\"><td colspan=\"5\" style=\"text-align:right;font-weight:bold;\">" +
                     Tx(lang_, "result_total") + ":</td>";
-            out_ +=
-                "<td class=\"num\" style=\"color:#166534;font-weight:bold;\">" + Amount(lang_, total.entrada) + "</td>";
-            out_ +=
-                "<td class=\"num\" style=\"color:#991b1b;font-weight:bold;\">" + Amount(lang_, total.saida) + "</td>";
+            AppendTotalAmounts(out_, lang_, total);
             out_ += "<td colspan=\"2\" style=\"text-align:right;font-weight:bold;\">" + Tx(lang_, "col_balance") +
                     ": " + Amount(lang_, total.Balance()) + "</td></tr>\n";
         } else {

@@ -10,10 +10,10 @@ public:
     using HtmlTable::HtmlTable;
 
     void Begin() override {
-        out_ += "<table class=\"rep-table\">\n<thead><tr><th>" + Tx(lang_, "chart_of_accounts") + "</th>";
-        for (const char* key : {"col_entry", "col_exit", "col_balance"})
-            out_ += "<th class=\"num\" style=\"width:150px;\">" + Tx(lang_, key) + "</th>";
-        out_ += "</tr></thead>\n<tbody>\n";
+        AppendTableHead(out_, {{Tx(lang_, "chart_of_accounts")},
+                               {Tx(lang_, "col_entry"), "width:150px;", true},
+                               {Tx(lang_, "col_exit"), "width:150px;", true},
+                               {Tx(lang_, "col_balance"), "width:150px;", true}});
     }
 
     void Row(const ReportRow& r) override {
@@ -27,10 +27,7 @@ public:
         if (any) {
             out_ += "<tr class=\"grand-total-row\"><td style=\"text-align:right;\"><b>" + Tx(lang_, "result_total") +
                     ":</b></td>";
-            out_ +=
-                "<td class=\"num\" style=\"color:#166534;font-weight:bold;\">" + Amount(lang_, total.entrada) + "</td>";
-            out_ +=
-                "<td class=\"num\" style=\"color:#991b1b;font-weight:bold;\">" + Amount(lang_, total.saida) + "</td>";
+            AppendTotalAmounts(out_, lang_, total);
             out_ += "<td class=\"num\" style=\"font-weight:bold;\">" + Amount(lang_, total.Balance()) + "</td></tr>\n";
         } else {
             out_ += NoRecordsRow(lang_, 4);
