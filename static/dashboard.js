@@ -111,17 +111,30 @@
   var PAGE = JSON.parse(document.getElementById('page-data').textContent);
   var LANG = PAGE.lang, TXT = PAGE.forecast;
   var ZERO = PAGE.zero, SIGN = ZERO.slice(0, ZERO.indexOf('0'));
+  // An amount as typed in a field of the user's language: "1.210,00", "1,210.00".
+  function plain(n) {
+    var parts = Math.abs(n).toFixed(2).split('.');
+    var sep = LANG === 'en' ? [',', '.'] : ['.', ','];
+    return parts[0].replace(/\B(?=(\d{3})+(?!\d))/g, sep[0]) + sep[1] + parts[1];
+  }
   function money(n) {
-    var fixed = Math.abs(n).toFixed(2);
-    if (LANG === 'en') return (n < 0 ? '-' : '') + SIGN + fixed;
-    var parts = fixed.split('.');
-    return SIGN + (n < 0 ? '-' : '') + parts[0].replace(/\B(?=(\d{3})+(?!\d))/g, '.') + ',' + parts[1];
+    if (LANG === 'en') return (n < 0 ? '-' : '') + SIGN + Math.abs(n).toFixed(2);
+    return SIGN + (n < 0 ? '-' : '') + plain(n);
   }
   function date(iso) {
     var y = iso.slice(0, 4), m = iso.slice(5, 7), d = iso.slice(8, 10);
     return LANG === 'en' ? m + '/' + d + '/' + y : d + '/' + m + '/' + y;
   }
   var chart = null;
+  var minimums = {}, minimumShown = false;
+  var form = document.getElementById('minimo-form');
+  // The chosen box's minimum in the field, blank when it has none.
+  function showMinimum() {
+    if (!form) return;
+    var m = minimums[form.elements.codigocontas.value];
+    form.elements.minimo.value = m === undefined ? '' : plain(m);
+    minimumShown = true;
+  }
   function show(f) {
     var low = f.dias.reduce(function (a, d) { return d.saldo < a.saldo ? d : a; }, f.dias[0]);
     var value = document.getElementById('previsao-minimo');
@@ -129,11 +142,20 @@
     document.getElementById('card-previsao').classList.toggle('negative', low.saldo < 0);
     document.getElementById('previsao-minimo-data').textContent = date(low.data);
     var warn = document.getElementById('previsao-negativo');
-    var neg = f.primeiro_negativo;
-    warn.textContent = neg ? TXT.negative.replace(':date', date(neg.data)).replace(':amount', money(neg.saldo)) : TXT.none;
+    // The first day anything is short: the total below zero, or a box below
+    // the minimum set for it.
+    var alert = f.primeiro_alerta;
+    var text = TXT.none;
+    if (alert && alert.codigocontas !== null) text = TXT.belowMinimum.replace(':box', alert.nome);
+    else if (alert) text = TXT.negative;
+    if (alert) text = text.replace(':date', date(alert.data)).replace(':amount', money(alert.saldo));
+    warn.textContent = text;
     warn.classList.remove('hidden');
-    warn.classList.toggle('warning', !!neg);
-    warn.classList.toggle('success', !neg);
+    warn.classList.toggle('warning', !!alert);
+    warn.classList.toggle('success', !alert);
+    minimums = {};
+    (f.minimos || []).forEach(function (m) { minimums[m.codigocontas] = m.minimo; });
+    if (!minimumShown) showMinimum();
     if (chart) chart.destroy();
     chart = new Chart(document.getElementById('chart-previsao'), {
       type: 'line',
@@ -167,4 +189,20 @@
   }
   days.addEventListener('change', load);
   load();
+
+  if (!form) return;
+  var note = document.getElementById('minimo-msg');
+  form.elements.codigocontas.addEventListener('change', showMinimum);
+  form.addEventListener('submit', function (e) {
+    e.preventDefault();
+    fetch('/previsao/minimo', { method: 'POST', credentials: 'same-origin', body: new URLSearchParams(new FormData(form)) })
+      .then(function (res) { return res.json(); })
+      .then(function (answer) {
+        note.textContent = answer.success ? answer.message : answer.error;
+        note.classList.toggle('success', !!answer.success);
+        note.classList.toggle('error', !answer.success);
+        if (answer.success) { minimumShown = false; load(); }
+      })
+      .catch(function () { note.textContent = '—'; note.classList.add('error'); });
+  });
 })();

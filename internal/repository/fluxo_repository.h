@@ -12,6 +12,7 @@
 #include "internal/repository/fluxo_export.h"
 #include "internal/repository/fluxo_filters.h"
 #include "internal/repository/fluxo_forecast.h"
+#include "internal/repository/fluxo_forecast_minimum.h"
 #include "internal/repository/fluxo_import.h"
 #include "internal/repository/fluxo_report.h"
 
@@ -97,9 +98,10 @@ public:
     Expected<std::unique_ptr<ReportCursor>> OpenReport(ReportKind kind, const models::FiltrosFluxo& filtros,
                                                        const models::SessionUser& user, ReportLabels labels = {});
 
-    // ForecastBalance over this repository's database.
-    Expected<Forecast> ForecastFor(const models::SessionUser& user, int days, const models::FiltrosFluxo& filtros) {
-        return ForecastBalance(holder_, user, days, filtros);
+    // ForecastWithAlerts over this repository's database.
+    Expected<ForecastWithMinimums> ForecastFor(const models::SessionUser& user, int days,
+                                               const models::FiltrosFluxo& filtros) {
+        return ForecastWithAlerts(holder_, user, days, filtros);
     }
 
     // Legacy import (fluxo_import.cpp): writes a table of text into one of

@@ -6,6 +6,7 @@
 #include "internal/server/ledger/export_csv.h"
 #include "internal/server/ledger/fluxo_handlers.h"
 #include "internal/server/ledger/previsao_api.h"
+#include "internal/server/ledger/previsao_minimo.h"
 #include "internal/server/ledger/recorrencias_page.h"
 #include "internal/server/sessions/guards.h"
 #include "internal/server/sessions/heartbeat_routes.h"
@@ -51,6 +52,7 @@ void RegisterRoutes(Server& s, Router& router) {
     router.Handle("/fluxo/salvar", Guarded(s, GuardKind::Session, handleSalvarFluxo));
     router.Handle("/fluxo/parcelar", Guarded(s, GuardKind::Session, PostOnly(handleParcelarFluxo)));
     router.Handle("/api/previsao", Guarded(s, GuardKind::Session, handlePrevisaoAPI));
+    router.Handle("/previsao/minimo", Guarded(s, GuardKind::Session, PostOnly(handlePrevisaoMinimo)));
     router.Handle("/recorrencias", Guarded(s, GuardKind::Session, handleRecorrencias));
     router.Handle("/recorrencias/salvar", Guarded(s, GuardKind::Session, PostOnly(handleSalvarRecorrencia)));
     router.Handle("/recorrencias/encerrar", Guarded(s, GuardKind::Session, PostOnly(handleEncerrarRecorrencia)));

@@ -264,7 +264,10 @@ const std::vector<Group>& ExpectedGroups() {
             "recurrence_ended", "recurrence_not_found", "recurrence_save_failed", "recurrence_end_invalid",
             "forecast_title", "forecast_days", "forecast_lowest", "forecast_balance", "forecast_zero",
             "forecast_negative", "forecast_no_negative", "report_forecast_title", "forecast_horizon",
-            "forecast_horizon_days", "forecast_opening", "forecast_overdue",
+            "forecast_horizon_days", "forecast_opening", "forecast_overdue", "forecast_minimum_title",
+            "forecast_minimum_hint", "forecast_minimum_save", "forecast_minimum_saved", "forecast_minimum_cleared",
+            "forecast_minimum_no_box", "forecast_below_minimum", "help_previsao_purpose", "help_previsao_how",
+            "help_previsao_col1", "help_previsao_col2", "help_previsao_col3", "help_previsao_example",
         }},
         {24, "Bank reconciliation", {
             "bank_menu", "bank_subtitle", "bank_box", "bank_file", "bank_read",
@@ -322,7 +325,7 @@ std::vector<Group> GroupsOf(const std::string& text) {
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
     const std::size_t expectedCounts[] = {59, 26, 4,  18, 8,  7,  17, 5,  21, 26, 5,  21,
-                                          23, 81, 27, 32, 70, 60, 42, 32, 43, 83, 47, 68};
+                                          23, 81, 27, 32, 70, 60, 42, 32, 43, 83, 60, 68};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -330,7 +333,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 825u);
+    EXPECT_EQ(total, 838u);
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);

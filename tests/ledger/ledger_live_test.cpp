@@ -25,13 +25,40 @@ protected:
 TEST_F(LedgerLive, RoutesNeedASession) {
     ASSERT_TRUE(orlix.ok());
     for (const char* path : {"/fluxo/salvar", "/fluxo/excluir", "/contas/salvar", "/planos/excluir", "/contas",
-                             "/api/export/csv"}) {
+                             "/api/export/csv", "/previsao/minimo"}) {
         SCOPED_TRACE(path);
         Answer a = orlix.Post(path, {{"id", "1"}, {"descricao", "x"}});
         EXPECT_EQ(a.status, 303);
         EXPECT_EQ(a.location, "/login");
     }
     EXPECT_EQ(orlix.QueryInt("SELECT COUNT(*) FROM contas WHERE descricao = ?", "x"), 0);
+}
+
+// A page of another site cannot set a box's minimum through the user's
+// session: the post is refused before the route, and nothing is stored.
+TEST_F(LedgerLive, MinimumIsSetOnlyFromOwnPages) {
+    ASSERT_TRUE(orlix.ok());
+    std::string admin = orlix.LoginAdmin();
+    ASSERT_FALSE(admin.empty());
+    httplib::Client cli("127.0.0.1", orlix.port());
+    const httplib::Params form = {{"codigocontas", "5858"}, {"minimo", "100,00"}};
+    struct Case {
+        const char* name;
+        httplib::Headers headers;
+        int status;
+    } cases[] = {
+        {"another site's origin", {{"Origin", "http://evil.example"}}, 403},
+        {"a cross-site fetch", {{"Sec-Fetch-Site", "cross-site"}}, 403},
+        {"its own page", {{"Origin", "http://127.0.0.1:" + std::to_string(orlix.port())}}, 200},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.headers.emplace("Cookie", admin);
+        auto res = cli.Post("/previsao/minimo", c.headers, form);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.status);
+        EXPECT_EQ(orlix.QueryInt("SELECT COUNT(*) FROM previsao_minimo"), c.status == 200 ? 1 : 0);
+    }
 }
 
 TEST_F(LedgerLive, SaveReturnsToTheFilteredPage) {

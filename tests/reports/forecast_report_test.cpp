@@ -109,6 +109,32 @@ TEST_F(ForecastReportTest, PageNamesTheHorizonAndTheFirstNegativeDay) {
               std::string::npos);
 }
 
+// A box that falls below its minimum before the total falls below zero is
+// the one named, in every format; a box left out of the filter is not.
+TEST_F(ForecastReportTest, NamesTheBoxBelowItsMinimumWhenItComesFirst) {
+    Ledger();
+    ASSERT_TRUE(db_->Exec("INSERT INTO previsao_minimo (codigocontas, minimo_centavos) VALUES (1, 8000)"));
+    const auto d = core::DaysFromToday(0);
+    const std::string today = fmt::format("{:02}/{:02}/{}", static_cast<unsigned>(d.day()),
+                                          static_cast<unsigned>(d.month()), static_cast<int>(d.year()));
+    Answer page = Get({{"tipo_relatorio", "previsao"}, {"dias", "30"}}, Ordinary());
+    EXPECT_NE(page.body.find("Saldo de Banco abaixo do mínimo previsto em " + today + " (75,00)"), std::string::npos)
+        << page.body;
+    EXPECT_EQ(page.body.find("Saldo negativo previsto"), std::string::npos);
+    // The minimum's row adds no day to the table.
+    size_t rows = 0;
+    for (size_t at = 0; (at = page.body.find("<tr><td>", at)) != std::string::npos; ++at) ++rows;
+    EXPECT_EQ(rows, 30u);
+
+    auto lines = CsvLines(Admin("en"), 30);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Balance of Banco projected below its minimum on " + core::IsoDay(d).substr(5, 2) + "/" +
+                                core::IsoDay(d).substr(8, 2) + "/" + core::IsoDay(d).substr(0, 4) + " ($ 75.00),,,");
+
+    Answer other = Get({{"tipo_relatorio", "previsao"}, {"dias", "30"}, {"caixas[]", "2"}});
+    EXPECT_EQ(other.body.find("abaixo do mínimo"), std::string::npos);
+}
+
 TEST_F(ForecastReportTest, WorkbookHasTheDaysAndTheSentence) {
     Ledger();
     Answer a = Get({{"tipo_relatorio", "previsao"}, {"dias", "30"}, {"exportar_excel", "1"}}, Ordinary());

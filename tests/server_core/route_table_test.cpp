@@ -74,6 +74,7 @@ const std::vector<RouteCase>& RouteTable() {
         {"/fluxo/parcelar", "GET", "/fluxo/parcelar", kToLogin, kPostOnly, kPostOnly},
         {"/api/export/csv", "GET", "/api/export/csv", kToLogin, kOk, kOk},
         {"/api/previsao", "GET", "/api/previsao", kToLogin, kOk, kOk},
+        {"/previsao/minimo", "GET", "/previsao/minimo", kToLogin, kPostOnly, kPostOnly},
         {"/recorrencias", "GET", "/recorrencias", kToLogin, kOk, kOk},
         {"/recorrencias/salvar", "GET", "/recorrencias/salvar", kToLogin, kPostOnly, kPostOnly},
         {"/recorrencias/encerrar", "GET", "/recorrencias/encerrar", kToLogin, kPostOnly, kPostOnly},

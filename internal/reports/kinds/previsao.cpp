@@ -1,7 +1,9 @@
 // Balance forecast: the repository's day-by-day projection as a report. Its
 // rows are the opening balance, the overdue open entries (already counted on
 // today) and one row per day with entries, exits and the projected balance;
-// the first day below zero is named under the totals.
+// the first day anything is short is named under the totals: the total below
+// zero, or a cash box below the minimum the user set for it.
+#include <optional>
 #include <vector>
 
 #include "internal/i18n/format.h"
@@ -15,6 +17,9 @@ namespace {
 // line's type is free to say it.
 constexpr std::string_view kOpeningRow = "S";
 constexpr std::string_view kOverdueRow = "A";
+// After the days, when a box falls below its minimum before (not on) the day
+// the total falls below zero: the box's name, the day and its own balance.
+constexpr std::string_view kBelowMinimumRow = "M";
 
 class ForecastRows : public RowSource {
 public:
@@ -32,7 +37,8 @@ private:
 };
 
 Expected<std::unique_ptr<RowSource>> OpenForecast(const RunContext& ctx) {
-    const auto f = TRY(ctx.repo.ForecastFor(ctx.user, static_cast<int>(ctx.filtros.HorizonteDias), ctx.filtros));
+    const auto forecast = TRY(ctx.repo.ForecastFor(ctx.user, static_cast<int>(ctx.filtros.HorizonteDias), ctx.filtros));
+    const auto& f = forecast.total;
     std::vector<ReportRow> rows;
     rows.reserve(f.dias.size() + 2);
     ReportRow opening;
@@ -56,6 +62,15 @@ Expected<std::unique_ptr<RowSource>> OpenForecast(const RunContext& ctx) {
         day.saldo = d.saldo;
         rows.push_back(std::move(day));
     }
+    if (forecast.primeiroAlerta && forecast.primeiroAlerta->caixa) {
+        const auto& alert = *forecast.primeiroAlerta;
+        ReportRow below;
+        below.tipo = kBelowMinimumRow;
+        below.historico = alert.caixa->descricao;
+        below.dataocorrencia = core::IsoDay(alert.dia.day);
+        below.saldo = alert.dia.saldo;
+        rows.push_back(std::move(below));
+    }
     return std::unique_ptr<RowSource>(std::make_unique<ForecastRows>(std::move(rows)));
 }
 
@@ -64,6 +79,10 @@ Expected<std::unique_ptr<RowSource>> OpenForecast(const RunContext& ctx) {
 class ForecastTotals : public RowHandler {
 public:
     void Row(const ReportRow& r) override {
+        if (r.tipo == kBelowMinimumRow) {
+            belowMinimum_ = r;
+            return;
+        }
         if (!r.tipo.empty()) return RowOf(r);
         sums_.Add(r);
         last_ = r.saldo;
@@ -78,6 +97,11 @@ protected:
     virtual void RowOf(const ReportRow& r) = 0;
     virtual void DayOf(const ReportRow& r) = 0;
     std::string NegativeSentence(const std::string& lang) const {
+        if (belowMinimum_)
+            return i18n::T(lang, "forecast_below_minimum",
+                           {{"box", belowMinimum_->historico},
+                            {"date", i18n::FormatDate(lang, belowMinimum_->dataocorrencia, false)},
+                            {"amount", Amount(lang, belowMinimum_->saldo)}});
         if (negativeDay_.empty()) return i18n::T(lang, "forecast_no_negative");
         return i18n::T(lang, "forecast_negative",
                        {{"date", i18n::FormatDate(lang, negativeDay_, false)}, {"amount", Amount(lang, negative_)}});
@@ -86,6 +110,7 @@ protected:
     Sums sums_;
     core::Money last_, negative_;
     std::string negativeDay_;
+    std::optional<ReportRow> belowMinimum_;
 };
 
 class ForecastHtml : public ForecastTotals {

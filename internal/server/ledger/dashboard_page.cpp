@@ -1,6 +1,9 @@
 #include "internal/server/ledger/dashboard_page.h"
 
+#include <algorithm>
+
 #include "internal/i18n/i18n.h"
+#include "internal/repository/contas_repository.h"
 #include "internal/repository/fluxo_repository.h"
 #include "internal/server/render/page_value.h"
 #include "internal/server/render/render.h"
@@ -46,6 +49,20 @@ std::string QueryEscape(const std::string& text) {
     return out;
 }
 
+// The boxes whose minimum the forecast's form may set: those the user may
+// see, narrowed to the dashboard's own boxes when it names some. Empty when
+// the read failed: the form is then left out.
+tmpl::Value MinimumBoxes(Server& s, const Request& req, const std::vector<std::string>& chosen) {
+    auto caixas = s.ContasRepo->GetCaixas(models::IsAdmin(req.user));
+    std::vector<models::Conta> out;
+    if (caixas)
+        for (auto& c : *caixas)
+            if (chosen.empty() ||
+                std::find(chosen.begin(), chosen.end(), std::to_string(c.CodigoContas)) != chosen.end())
+                out.push_back(std::move(c));
+    return ToValue(out);
+}
+
 }  // namespace
 
 std::string LangSwitchUrl(const Fields& query, const std::string& lang) {
@@ -71,6 +88,7 @@ tmpl::Map DashboardPageData(Server& s, const Request& req) {
 
     tmpl::Map data = BasePageData(req);
     data["Data"] = ToValue(d);
+    data["ForecastBoxes"] = MinimumBoxes(s, req, caixas);
     // The forecast chart asks for the same boxes and chart lines.
     tmpl::List boxes, lines;
     for (auto& c : caixas) boxes.emplace_back(std::move(c));

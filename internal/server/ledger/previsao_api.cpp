@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "internal/repository/fluxo_forecast.h"
+#include <nlohmann/json.hpp>
+
+#include "internal/repository/fluxo_forecast_minimum.h"
 #include "internal/server/ledger/ledger_filters.h"
 #include "internal/server/ledger/ledger_form.h"
 
@@ -21,13 +23,38 @@ std::string DayJson(const repository::ForecastDay& d, bool withFlows) {
     return out + ",\"saldo\":" + Amount(d.saldo) + "}";
 }
 
-std::string ForecastJson(const repository::Forecast& f) {
-    std::string out = "{\"saldo_inicial\":" + Amount(f.saldoInicial) + ",\"dias\":[";
+// The forecast's keys, without the object's braces.
+std::string ForecastFields(const repository::Forecast& f) {
+    std::string out = "\"saldo_inicial\":" + Amount(f.saldoInicial) + ",\"dias\":[";
     for (size_t i = 0; i < f.dias.size(); ++i) out += (i ? "," : "") + DayJson(f.dias[i], true);
     out += "],\"atrasados\":{\"quantidade\":" + std::to_string(f.atrasados) +
            ",\"entradas\":" + Amount(f.atrasadosEntradas) + ",\"saidas\":" + Amount(f.atrasadosSaidas) + "}";
-    out += ",\"primeiro_negativo\":" + (f.primeiroNegativo ? DayJson(*f.primeiroNegativo, false) : "null");
-    return out + "}";
+    return out + ",\"primeiro_negativo\":" + (f.primeiroNegativo ? DayJson(*f.primeiroNegativo, false) : "null");
+}
+
+// A box's name as JSON text; bytes that are no UTF-8 (an imported name)
+// are replaced instead of failing the whole answer.
+std::string Quoted(const std::string& text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The boxes' minimums and the first day anything is short (the total below
+// zero names no box), after the forecast's own keys.
+std::string MinimumsFields(const repository::ForecastWithMinimums& f) {
+    std::string out = "\"minimos\":[";
+    for (size_t i = 0; i < f.minimos.size(); ++i) {
+        const auto& box = f.minimos[i].caixa;
+        out += (i ? ",{" : "{") + std::string("\"codigocontas\":") + std::to_string(box.codigo) +
+               ",\"nome\":" + Quoted(box.descricao) + ",\"minimo\":" + Amount(box.minimo) + "}";
+    }
+    out += "],\"primeiro_alerta\":";
+    if (!f.primeiroAlerta) return out + "null";
+    const auto& a = *f.primeiroAlerta;
+    out += "{\"data\":\"" + core::IsoDay(a.dia.day) + "\",\"saldo\":" + Amount(a.dia.saldo);
+    if (a.caixa)
+        return out + ",\"codigocontas\":" + std::to_string(a.caixa->codigo) +
+               ",\"nome\":" + Quoted(a.caixa->descricao) + "}";
+    return out + ",\"codigocontas\":null,\"nome\":null}";
 }
 
 }  // namespace
@@ -39,14 +66,14 @@ void handlePrevisaoAPI(Server& s, Request& req, Response& res) {
         res.set_content(R"({"erro":"dias: 1 a 365"})", "application/json");
         return;
     }
-    auto forecast = repository::ForecastBalance(*s.Holder, req.user, static_cast<int>(days), ReadFiltrosFluxo(req));
+    auto forecast = repository::ForecastWithAlerts(*s.Holder, req.user, static_cast<int>(days), ReadFiltrosFluxo(req));
     if (!forecast) {
         res.status = 500;
         res.set_content(R"({"erro":"previsao"})", "application/json");
         return;
     }
     res.status = 200;
-    res.set_content(ForecastJson(*forecast), "application/json");
+    res.set_content("{" + ForecastFields(forecast->total) + "," + MinimumsFields(*forecast) + "}", "application/json");
 }
 
 }  // namespace orlix::server
