@@ -139,6 +139,7 @@ std::vector<Request> RequestsFor(const LedgerFacts& f) {
         r.push_back({std::string("report ") + kind + ", everything", base});
     }
     r.push_back({"dashboard, " + y, "/dashboard?data_ini=" + y + "-01-01&data_fim=" + y + "-12-31"});
+    r.push_back({"forecast, 365 days", "/api/previsao?dias=365"});
     r.push_back({"CSV export", "/api/export/csv", true});
     r.push_back({"Excel listing, everything", "/relatorio_financeiro?tipo_relatorio=listagem&exportar_excel=1", true});
     return r;

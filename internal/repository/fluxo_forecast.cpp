@@ -6,31 +6,49 @@
 #include "internal/core/clock.h"
 #include "internal/core/ledger_rules.h"
 #include "internal/repository/fluxo_filters.h"
+#include "internal/repository/fluxo_sums.h"
+#include "internal/repository/read_snapshot.h"
 
 namespace orlix::repository {
 namespace {
 
-// Live entries the user may see, in the filter's boxes and chart lines.
-WhereClause Narrowed(const models::SessionUser& user, const models::FiltrosFluxo& filtros) {
+// The forecast's boxes and chart lines with one situation ("baixados",
+// "abertos") and movement days, as the ledger's own filter: live entries,
+// the reserved-box rule and the day bounds come from the one definition.
+models::FiltrosFluxo Scope(const models::FiltrosFluxo& filtros, const char* situacao, std::string from,
+                           std::string to) {
     models::FiltrosFluxo scope;
     scope.Caixas = filtros.Caixas;
     scope.PlanosContas = filtros.PlanosContas;
-    return BuildWhere(false, scope, user);
+    scope.Situacao = situacao;
+    scope.PeriodoMovIni = std::move(from);
+    scope.PeriodoMovFim = std::move(to);
+    return scope;
 }
 
-// The filter's arguments, then the query's own.
-db::Args With(const WhereClause& where, std::initializer_list<std::string> own) {
-    db::Args args = where.Bound();
-    for (const auto& a : own) args.emplace_back(a);
-    return args;
-}
+// Entries and exits per movement day ("YYYY-MM-DD") of what the filter
+// selects, through the movement-date index: the days from today on hold few
+// entries.
+struct Dated {
+    std::map<std::string, std::pair<core::Money, core::Money>> byDay;
+    LedgerSums all;  // every day read, also those past the horizon
+};
 
-std::string Sums() {
-    return "COALESCE(" + core::SqlCentsSum("f.valorentrada") + ", 0), COALESCE(" + core::SqlCentsSum("f.valorsaida") +
-           ", 0)";
+Expected<Dated> ReadByDay(db::Connection& conn, const WhereClause& where) {
+    Dated out;
+    TRY(conn.Query("SELECT substr(f.datamovimento, 1, 10), COUNT(*), COALESCE(" + core::SqlCentsSum("f.valorentrada") +
+                       ", 0), COALESCE(" + core::SqlCentsSum("f.valorsaida") + ", 0) FROM fluxo f" + where.WherePart() +
+                       " GROUP BY 1",
+                   where.Bound(), [&](const db::Row& row) {
+                       const core::Money entradas = row.Cents(2), saidas = row.Cents(3);
+                       out.byDay[row.Text(0)] = {entradas, saidas};
+                       out.all.Count += row.Int(1);
+                       out.all.Entradas += entradas;
+                       out.all.Saidas += saidas;
+                       return Ok();
+                   }));
+    return out;
 }
-
-constexpr std::string_view kSettled = "f.confirmacao = 1";
 
 }  // namespace
 
@@ -42,33 +60,36 @@ Expected<Forecast> ForecastBalance(db::Holder& holder, const models::SessionUser
     const core::Day first = core::Today();
     const std::string today = core::IsoDay(first);
     const std::string tomorrow = core::IsoDay(core::AddDays(first, 1));
-    const std::string end = core::IsoDay(core::AddDays(first, days));
-    const WhereClause narrowed = Narrowed(user, filtros);
-    const std::string where = narrowed.WherePart();
-    Forecast out;
-    std::map<std::string, std::pair<core::Money, core::Money>> byDay;
     auto lease = holder.Use();
-    TRY(lease->Query(
-        "SELECT " + Sums() + " FROM fluxo f" + where + " AND " + std::string(kSettled) + " AND f.datamovimento < ?",
-        With(narrowed, {tomorrow}), [&](const db::Row& row) {
-            out.saldoInicial = row.Cents(0) - row.Cents(1);
-            return Ok();
-        }));
-    TRY(lease->Query("SELECT COUNT(*), " + Sums() + " FROM fluxo f" + where + " AND NOT " + std::string(kSettled) +
-                         " AND f.datamovimento < ?",
-                     With(narrowed, {today}), [&](const db::Row& row) {
-                         out.atrasados = row.Int(0);
-                         out.atrasadosEntradas = row.Cents(1);
-                         out.atrasadosSaidas = row.Cents(2);
-                         return Ok();
-                     }));
-    TRY(lease->Query("SELECT substr(f.datamovimento, 1, 10), " + Sums() + " FROM fluxo f" + where +
-                         " AND f.datamovimento >= ? AND f.datamovimento < ? AND NOT (" + std::string(kSettled) +
-                         " AND f.datamovimento < ?) GROUP BY 1",
-                     With(narrowed, {today, end, tomorrow}), [&](const db::Row& row) {
-                         byDay[row.Text(0)] = {row.Cents(1), row.Cents(2)};
-                         return Ok();
-                     }));
+    auto pooled = TRY(lease->Acquire());
+    db::Connection& conn = *pooled;
+    // The balance and the days after it must see the same moment.
+    ReadSnapshot snapshot(conn);
+    TRY(snapshot.Begin());
+
+    // Every settled and every open entry, over the whole ledger: the kept
+    // summary answers both (the listing totals' own fast path) without
+    // reading the ledger. What is dated from today on is then read through
+    // the movement-date index, and the past is the difference: today's
+    // balance is every settled entry less those dated after today, the
+    // overdue entries every open one less those dated today or later.
+    const LedgerSums settled = TRY(SumSelected(conn, false, Scope(filtros, "baixados", "", ""), user));
+    const LedgerSums open = TRY(SumSelected(conn, false, Scope(filtros, "abertos", "", ""), user));
+    const Dated settledAhead = TRY(ReadByDay(conn, BuildWhere(false, Scope(filtros, "baixados", tomorrow, ""), user)));
+    const Dated openAhead = TRY(ReadByDay(conn, BuildWhere(false, Scope(filtros, "abertos", today, ""), user)));
+
+    Forecast out;
+    out.saldoInicial = (settled.Entradas - settledAhead.all.Entradas) - (settled.Saidas - settledAhead.all.Saidas);
+    out.atrasados = open.Count - openAhead.all.Count;
+    out.atrasadosEntradas = open.Entradas - openAhead.all.Entradas;
+    out.atrasadosSaidas = open.Saidas - openAhead.all.Saidas;
+    auto byDay = openAhead.byDay;
+    for (const auto& [day, flows] : settledAhead.byDay) {
+        auto& sum = byDay[day];
+        sum.first += flows.first;
+        sum.second += flows.second;
+    }
+
     core::Money saldo = out.saldoInicial;
     for (int i = 0; i < days; ++i) {
         ForecastDay d{core::AddDays(first, i), {}, {}, {}};

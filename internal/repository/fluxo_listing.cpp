@@ -6,6 +6,7 @@
 #include "internal/repository/fluxo_row.h"
 #include "internal/repository/fluxo_sort.h"
 #include "internal/repository/fluxo_sums.h"
+#include "internal/repository/read_snapshot.h"
 
 namespace orlix::repository {
 namespace {
@@ -61,25 +62,6 @@ Expected<core::Money> SaldoOffsetOn(db::Connection& conn, int64_t offset, const 
     }));
     return net;
 }
-
-// A deferred transaction: its first read fixes the snapshot every later read
-// of it sees. Ended (it changes nothing) when it goes out of scope.
-class ReadSnapshot {
-public:
-    explicit ReadSnapshot(db::Connection& conn) : conn_(conn) {}
-    ~ReadSnapshot() {
-        if (open_) (void)conn_.Exec("COMMIT");
-    }
-    Status Begin() {
-        TRY(conn_.Exec("BEGIN"));
-        open_ = true;
-        return Ok();
-    }
-
-private:
-    db::Connection& conn_;
-    bool open_ = false;
-};
 
 Status ReadPage(db::Connection& conn, const std::string& sql, const db::Args& args, std::vector<models::Fluxo>& items) {
     auto stmt = TRY_WRAP("erro ao consultar fluxo", conn.Prepare(sql));
