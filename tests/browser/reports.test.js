@@ -133,6 +133,12 @@ module.exports = async function reports(h) {
       `Saldo negativo previsto em ${dueText} (-3.765,50)`);
     await frame.locator('.forecast-negative').scrollIntoViewIfNeeded();
     await h.screenshot(page, 'reports-forecast');
+    // Its help button opens the forecast's own panel.
+    await frame.locator('.btn-help').click();
+    await page.waitForSelector('[data-help-panel="previsao"].active');
+    assert.match(await page.textContent('[data-help-panel="previsao"]'), /Projeta o saldo dia a dia/);
+    assert.ok(!(await page.isVisible('[data-help-panel="sintetico"]')));
+    await h.screenshot(page, 'reports-forecast-help');
   } finally {
     await browser.close();
     await orlix.stop();
