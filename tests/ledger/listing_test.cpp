@@ -158,11 +158,19 @@ TEST_F(Listing, ShortcutsMeanTheLocalDay) {
         const char* zone;
         std::vector<int64_t> today, week, month;
     } cases[] = {
-        {"west, evening: UTC is already tomorrow", testing::UtcInstant(2024, 3, 1, 1, 30), "<-03>3", {3}, {1, 2, 3, 4},
+        {"west, evening: UTC is already tomorrow",
+         testing::UtcInstant(2024, 3, 1, 1, 30),
+         "<-03>3",
+         {3},
+         {1, 2, 3, 4},
          {1, 2, 3}},
         {"west, after midnight", testing::UtcInstant(2024, 3, 1, 3, 30), "<-03>3", {4}, {2, 3, 4}, {4}},
-        {"east, after midnight: UTC is still yesterday", testing::UtcInstant(2024, 2, 29, 15, 30), "<+09>-9", {4},
-         {2, 3, 4}, {4}},
+        {"east, after midnight: UTC is still yesterday",
+         testing::UtcInstant(2024, 2, 29, 15, 30),
+         "<+09>-9",
+         {4},
+         {2, 3, 4},
+         {4}},
         {"east, before midnight", testing::UtcInstant(2024, 2, 29, 14, 30), "<+09>-9", {3}, {1, 2, 3, 4}, {1, 2, 3}},
     };
     auto codes = [&](void (*set)(FiltrosFluxo&)) {
@@ -296,8 +304,9 @@ TEST_F(Listing, OrdinaryUsersNeverSeeReservedBoxes) {
     AddBox(2, "Reservado", true);
     AddEntry(1, "2024-01-01 00:00:00", 10, 0, 1);
     AddEntry(2, "2024-01-02 00:00:00", 20, 0, 2);
-    Exec("INSERT INTO fluxo (codigofluxo, codigocontas, datamovimento, valorentrada, excluido) "
-         "VALUES (3, NULL, '2024-01-03 00:00:00', 30, 'N')");
+    Exec(
+        "INSERT INTO fluxo (codigofluxo, codigocontas, datamovimento, valorentrada, excluido) "
+        "VALUES (3, NULL, '2024-01-03 00:00:00', 30, 'N')");
     AddEntry(4, "2024-01-04 00:00:00", 40, 0, 0);  // no box, as the start-up repair stores it
     auto own = Get({}, Ordinary());
     ASSERT_EQ(own.Items.size(), 3u);

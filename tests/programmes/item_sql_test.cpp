@@ -20,8 +20,8 @@ ProgramacaoItem With(std::string ProgramacaoItem::*field, const std::string& val
     return item;
 }
 
-ItemSQL Build(const ProgramacaoItem& item, const std::string& ini = "2026-01-01",
-              const std::string& fim = "2026-01-31", bool restrito = false) {
+ItemSQL Build(const ProgramacaoItem& item, const std::string& ini = "2026-01-01", const std::string& fim = "2026-01-31",
+              bool restrito = false) {
     return ProgramacaoRepository::MontarItemSQL(ini, fim, item, restrito);
 }
 
@@ -56,8 +56,8 @@ TEST(MontarItemSQL, SampleItemGivesTheNineLineStatement) {
               "  AND codigoplanodecontas IN (1, 2, 3)\n"
               "  AND codigocontas IN (1, 2, 3, 4)\n"
               "  AND confirmacao = '1';");
-    EXPECT_EQ(ArgTexts(sql.Args), (std::vector<std::string>{"2026-01-01", "2026-01-31 23:59:59", "1", "2", "3", "1",
-                                                            "2", "3", "4", "1"}));
+    EXPECT_EQ(ArgTexts(sql.Args),
+              (std::vector<std::string>{"2026-01-01", "2026-01-31 23:59:59", "1", "2", "3", "1", "2", "3", "4", "1"}));
 }
 
 TEST(MontarItemSQL, AmountExpressionFollowsCampoTabela) {
@@ -232,8 +232,8 @@ TEST_F(ItemSums, DifferencesAndEmptySelection) {
     struct Case {
         std::string campo;
         double want;
-    } cases[] = {{"valorentrada", 100}, {"valorsaida", 30}, {"valorentrada-valorsaida", 70},
-                 {"valorsaida-valorentrada", -70}};
+    } cases[] = {
+        {"valorentrada", 100}, {"valorsaida", 30}, {"valorentrada-valorsaida", 70}, {"valorsaida-valorentrada", -70}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.campo);
         ProgramacaoItem item;
@@ -291,7 +291,11 @@ TEST_F(ItemSums, OccurrenceDateIsNotTheMovementDate) {
 }
 
 TEST_F(ItemSums, CodesConfirmationDocumentAndHistory) {
-    Add({.entrada = 1, .plano = int64_t{3}, .confirmacao = int64_t{1}, .documento = "NF-1", .historico = "Copo d'água"});
+    Add({.entrada = 1,
+         .plano = int64_t{3},
+         .confirmacao = int64_t{1},
+         .documento = "NF-1",
+         .historico = "Copo d'água"});
     Add({.entrada = 10, .plano = int64_t{5}, .confirmacao = int64_t{0}, .documento = "NF-10", .historico = "x_y"});
     Add({.entrada = 100, .caixa = int64_t{2}, .plano = int64_t{4}, .confirmacao = nullptr, .historico = "xzy"});
     struct Case {
