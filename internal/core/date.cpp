@@ -149,6 +149,21 @@ std::string IsoDay(Day day) {
 
 Day AddDays(Day day, int days) { return Day{std::chrono::sys_days(day) + std::chrono::days(days)}; }
 
+DayComparison FromDay(std::string_view day) {
+    if (ParseIsoDay(day)) return {">=", std::string(day)};
+    return {">=", std::string(day) + " 00:00:00"};
+}
+
+DayComparison UpToDay(std::string_view day) {
+    if (auto d = ParseIsoDay(day)) return {"<", IsoDay(AddDays(*d, 1))};
+    return {"<=", std::string(day) + " 23:59:59"};
+}
+
+std::optional<DayComparison> BeforeDay(std::string_view day) {
+    if (!ParseIsoDay(day)) return std::nullopt;
+    return DayComparison{"<", std::string(day)};
+}
+
 std::optional<DateTime> ParseStoredDateTime(std::string_view text) {
     if (!text.empty() && text.back() == 'Z') text.remove_suffix(1);
     if (text.size() < 10) return std::nullopt;

@@ -28,6 +28,24 @@ std::string IsoDay(Day day);
 // The day before, the day after…
 Day AddDays(Day day, int days);
 
+// A comparison of a stored date-time column with a typed day, as `column op
+// value`. A day's stored texts all start with "YYYY-MM-DD" and may go on in
+// any form ("D", "D 10:00:00", "DT10:00:00", "D 10:00:00.5-03:00"), so the
+// whole day lies in [D, next day): the first day is compared as ">= D" and
+// the last as "< next day". A bound that is no strict day is compared as
+// typed, with the day's first or last second.
+struct DayComparison {
+    std::string op;
+    std::string value;
+};
+// Texts of `day` and later.
+DayComparison FromDay(std::string_view day);
+// Texts of `day` and earlier.
+DayComparison UpToDay(std::string_view day);
+// Texts before `day`: the day before, whole, and earlier; nullopt when `day`
+// is no strict day.
+std::optional<DayComparison> BeforeDay(std::string_view day);
+
 // The stored forms: "YYYY-MM-DD", followed or not by a blank or "T" and
 // "HH:MM", ":SS", ".fraction" (up to nine digits) and a "+HH:MM"/"-HH:MM"
 // offset (only after the seconds), with or without a final "Z". Every field

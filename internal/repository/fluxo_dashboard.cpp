@@ -45,8 +45,9 @@ struct Condition {
 
 Condition PeriodCondition(const DashboardData& d, const models::SessionUser& user) {
     Condition c;
-    c.sql = "f.datamovimento >= ? AND f.datamovimento <= ? AND " + LiveCondition();
-    c.args = {d.DataIni + " 00:00:00", d.DataFim + " 23:59:59"};
+    const core::DayComparison from = core::FromDay(d.DataIni), to = core::UpToDay(d.DataFim);
+    c.sql = "f.datamovimento " + from.op + " ? AND f.datamovimento " + to.op + " ? AND " + LiveCondition();
+    c.args = {from.value, to.value};
     c.sql += InList("f.codigocontas", d.Caixas, c.args);
     c.sql += InList("f.codigoplanodecontas", d.Planos, c.args);
     if (!models::IsAdmin(user)) c.sql += " AND " + VisibleBoxCondition();

@@ -3,6 +3,7 @@
 #include "internal/db/search_index.h"
 
 #include "internal/core/clock.h"
+#include "internal/core/date.h"
 
 namespace orlix::repository {
 namespace {
@@ -69,21 +70,23 @@ void AddTextSearch(Builder& b, std::string_view column, std::string_view indexCo
 }
 
 void AddSituation(Builder& b, const std::string& situacao) {
-    if (situacao == "baixados") b.Add("f.confirmacao = 1");
-    else if (situacao == "abertos") b.Add("(f.confirmacao = 0 OR f.confirmacao IS NULL)");
+    if (situacao == "baixados")
+        b.Add("f.confirmacao = 1");
+    else if (situacao == "abertos")
+        b.Add("(f.confirmacao = 0 OR f.confirmacao IS NULL)");
 }
 
-void AddRangeBound(Builder& b, std::string_view column, std::string_view op, const std::string& date,
-                   std::string_view time) {
-    if (date.empty()) return;
-    b.Add(std::string(column) + " " + std::string(op) + " ?", date + " " + std::string(time));
+void AddComparison(Builder& b, std::string_view column, const core::DayComparison& c) {
+    b.Add(std::string(column) + " " + c.op + " ?", c.value);
 }
 
 void AddDates(Builder& b, bool saldoAnterior, const FiltrosFluxo& f) {
     if (saldoAnterior) {
-        std::string bound = DayBeforeEnd(f.PeriodoMovIni);
-        if (bound.empty()) b.Add("1 = 0");
-        else b.Add("f.datamovimento <= ?", std::move(bound));
+        auto before = core::BeforeDay(f.PeriodoMovIni);
+        if (!before)
+            b.Add("1 = 0");
+        else
+            AddComparison(b, "f.datamovimento", *before);
         return;
     }
     struct Range {
@@ -96,8 +99,8 @@ void AddDates(Builder& b, bool saldoAnterior, const FiltrosFluxo& f) {
                             {"f.dataocorrencia", f.PeriodoOcoIni, f.PeriodoOcoFim},
                             {"f.dataatualizacao", f.PeriodoAtuIni, f.PeriodoAtuFim}};
     for (const auto& r : ranges) {
-        AddRangeBound(b, r.column, ">=", r.from, "00:00:00");
-        AddRangeBound(b, r.column, "<=", r.to, "23:59:59");
+        if (!r.from.empty()) AddComparison(b, r.column, core::FromDay(r.from));
+        if (!r.to.empty()) AddComparison(b, r.column, core::UpToDay(r.to));
     }
 }
 
@@ -128,12 +131,6 @@ db::Args WhereClause::Bound() const {
     out.reserve(Args.size());
     for (const auto& a : Args) out.emplace_back(a);
     return out;
-}
-
-std::string DayBeforeEnd(std::string_view iso) {
-    auto day = core::ParseIsoDay(iso);
-    if (!day) return {};
-    return core::IsoDay(core::AddDays(*day, -1)) + " 23:59:59";
 }
 
 WhereClause BuildWhere(bool saldoAnterior, const FiltrosFluxo& f, const SessionUser& user) {

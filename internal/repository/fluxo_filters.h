@@ -42,8 +42,4 @@ struct WhereClause {
 // fails and never touches the database.
 WhereClause BuildWhere(bool saldoAnterior, const models::FiltrosFluxo& filtros, const models::SessionUser& user);
 
-// "YYYY-MM-DD" of the day before a strictly written YYYY-MM-DD date, followed
-// by " 23:59:59"; empty when the text is not such a date.
-std::string DayBeforeEnd(std::string_view isoDate);
-
 }  // namespace orlix::repository

@@ -46,21 +46,57 @@ Expected<Totais> SaldoAnteriorOn(db::Connection& conn, const FiltrosFluxo& filtr
     return t;
 }
 
-Expected<core::Money> SaldoOffsetOn(db::Connection& conn, int64_t offset, const std::string& orderBy,
-                                    const FiltrosFluxo& filtros, const SessionUser& user) {
-    if (offset <= 0) return core::Money();
-    auto where = BuildWhere(false, filtros, user);
+Expected<core::Money> NetOfFirstRows(db::Connection& conn, int64_t rows, const std::string& orderBy,
+                                     const WhereClause& where) {
+    if (rows <= 0) return core::Money();
     std::string sql = "SELECT " + LiveCentsSum("COALESCE(f.valorentrada, 0)") + " - " +
                       LiveCentsSum("COALESCE(f.valorsaida, 0)") +
                       " FROM (SELECT f.valorentrada, f.valorsaida, f.excluido FROM fluxo f" +
                       std::string(core::kJoinChartLine) + std::string(core::kJoinBox) + where.WherePart() +
-                      " ORDER BY " + orderBy + " LIMIT " + std::to_string(offset) + ") f";
+                      " ORDER BY " + orderBy + " LIMIT " + std::to_string(rows) + ") f";
     core::Money net;
     TRY_WRAP("erro ao calcular saldo transportado", conn.Query(sql, where.Bound(), [&](const db::Row& r) -> Status {
         net = r.Cents(0);
         return Ok();
     }));
     return net;
+}
+
+Expected<core::Money> SaldoOffsetOn(db::Connection& conn, int64_t offset, const std::string& orderBy,
+                                    const FiltrosFluxo& filtros, const SessionUser& user) {
+    return NetOfFirstRows(conn, offset, orderBy, BuildWhere(false, filtros, user));
+}
+
+WhereClause WithCondition(WhereClause where, const std::string& condition, const std::string& arg) {
+    where.Conditions.push_back(condition);
+    where.Args.push_back(arg);
+    where.Joined += (where.Joined.empty() ? "" : " AND ") + condition;
+    return where;
+}
+
+// Where the page's rows start: the rows to skip in `where` (narrowed when
+// the summary can place the page's month) and the net of every row before
+// the page.
+struct PageStart {
+    WhereClause where;
+    int64_t skip = 0;
+    core::Money before;
+};
+
+Expected<PageStart> FindPageStart(db::Connection& conn, int64_t offset, const std::string& orderBy,
+                                  const FiltrosFluxo& filtros, const SessionUser& user, WhereClause where) {
+    const auto terms = OrderTerms(filtros.SortCols);
+    if (offset > 0 && !terms.empty() && terms.front().column == "f.datamovimento") {
+        auto seek =
+            TRY_WRAP("erro ao consultar fluxo", SeekByMonth(conn, filtros, user, offset, terms.front().descending));
+        if (seek) {
+            PageStart start{WithCondition(std::move(where), seek->Condition, seek->Arg), seek->Skip, seek->Before};
+            start.before += TRY(NetOfFirstRows(conn, start.skip, orderBy, start.where));
+            return start;
+        }
+    }
+    core::Money before = TRY(NetOfFirstRows(conn, offset, orderBy, where));
+    return PageStart{std::move(where), offset, before};
 }
 
 Status ReadPage(db::Connection& conn, const std::string& sql, const db::Args& args, std::vector<models::Fluxo>& items) {
@@ -130,23 +166,27 @@ Expected<FluxoPage> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, cons
     // After a shown row the page continues from that row's running balance,
     // a figure this server computed for it; summing every row before it
     // again would cost what the position spares.
-    const core::Money before = after ? core::Money::FromCents(shown->SaldoCentavos)
-                                     : carried + TRY(SaldoOffsetOn(conn, offset, orderBy, filtros, user));
-    out.Totais.SaldoInicial = before.ToStored();
+    PageStart start{where, 0, {}};
+    if (after)
+        start.before = core::Money::FromCents(shown->SaldoCentavos);
+    else
+        start = TRY(FindPageStart(conn, offset, orderBy, filtros, user, where));
+    if (!after) start.before += carried;
+    out.Totais.SaldoInicial = start.before.ToStored();
     out.Totais.SaldoFinal = (carried + core::Money::FromStored(out.Totais.Saldo)).ToStored();
 
     out.QuerySQL = ListingSelectFrom() + where.WherePart() + " ORDER BY " + orderBy;
     if (filtros.SaldoAnterior && !filtros.PeriodoMovIni.empty() && page == 1 && !after)
         out.Items.push_back(PreviousBalanceRow(filtros.PeriodoMovIni, carried.ToStored()));
 
-    std::string sql = ListingSelectFrom() + where.WherePart();
-    db::Args args = where.Bound();
+    std::string sql = ListingSelectFrom() + start.where.WherePart();
+    db::Args args = start.where.Bound();
     if (after) {
-        sql += (where.Empty() ? " WHERE " : " AND ") + after->sql;
+        sql += (start.where.Empty() ? " WHERE " : " AND ") + after->sql;
         args.insert(args.end(), after->args.begin(), after->args.end());
     }
     sql += " ORDER BY " + orderBy + " LIMIT " + std::to_string(kFluxoPageSize);
-    if (offset > 0) sql += " OFFSET " + std::to_string(offset);
+    if (start.skip > 0) sql += " OFFSET " + std::to_string(start.skip);
     if (auto st = ReadPage(conn, sql, args, out.Items); !st) return st.error();
     return out;
 }

@@ -1,5 +1,7 @@
 #include "internal/repository/fluxo_sums.h"
 
+#include <map>
+
 #include "internal/core/date.h"
 #include "internal/db/fluxo_summary.h"
 
@@ -11,14 +13,14 @@ using models::SessionUser;
 
 bool IsDayOrEmpty(const std::string& text) { return text.empty() || core::ParseIsoDay(text).has_value(); }
 
-// The listing's bounds on the movement date as the plain query compares
-// them: "" for an open end.
+// The first and last days of movement the listing selects: "" for an open
+// end. Only strict days reach here (SummaryCanAnswer).
 struct MovementRange {
     std::string from, to;
 };
 
 MovementRange RangeOf(bool saldoAnterior, const FiltrosFluxo& f) {
-    if (saldoAnterior) return {"", DayBeforeEnd(f.PeriodoMovIni)};
+    if (saldoAnterior) return {"", core::IsoDay(core::AddDays(*core::ParseIsoDay(f.PeriodoMovIni), -1))};
     return {f.PeriodoMovIni, f.PeriodoMovFim};
 }
 
@@ -115,6 +117,47 @@ std::vector<WhereClause> LedgerParts(const WhereClause& plain, const MovementRan
 
 void Append(db::Args& args, const db::Args& more) { args.insert(args.end(), more.begin(), more.end()); }
 
+struct MonthFigures {
+    int64_t count = 0;
+    core::Money net;
+};
+
+Status AddMonths(db::Connection& conn, const std::string& sql, const db::Args& args,
+                 std::map<std::string, MonthFigures>& months) {
+    return conn.Query(sql, args, [&](const db::Row& r) -> Status {
+        auto& m = months[r.Text(0)];
+        m.count += r.Int(1);
+        m.net += r.Cents(2) - r.Cents(3);
+        return Ok();
+    });
+}
+
+// Count and net of the selected entries per month of movement, or nullopt
+// when some selected entry has no month (its place in the order is not a
+// month's).
+Expected<std::optional<std::map<std::string, MonthFigures>>> MonthsSelected(db::Connection& conn, const FiltrosFluxo& f,
+                                                                            const SessionUser& user) {
+    const MovementRange range = RangeOf(false, f);
+    std::vector<WhereClause> parts = LedgerParts(BuildWhere(false, f, user), range);
+    const WhereClause monthless = parts.back();
+    parts.pop_back();
+    const LedgerSums stray = TRY(SumSelectedPlain(conn, monthless));
+    if (stray.Count > 0) return std::nullopt;
+    std::map<std::string, MonthFigures> months;
+    const WhereClause summary = SummaryWhere(false, f, user, range);
+    TRY(AddMonths(conn,
+                  "SELECT s.mes, SUM(s.quantidade), SUM(CASE WHEN s.situacao = 1 THEN 0 ELSE s.entradas END), "
+                  "SUM(CASE WHEN s.situacao = 1 THEN 0 ELSE s.saidas END) FROM fluxo_resumo s" +
+                      summary.WherePart() + " GROUP BY s.mes",
+                  summary.Bound(), months));
+    for (const auto& part : parts)
+        TRY(AddMonths(conn,
+                      "SELECT substr(f.datamovimento, 1, 7), COUNT(*), " + LiveCentsSum("f.valorentrada") + ", " +
+                          LiveCentsSum("f.valorsaida") + " FROM fluxo f" + part.WherePart() + " GROUP BY 1",
+                      part.Bound(), months));
+    return months;
+}
+
 }  // namespace
 
 bool SummaryCanAnswer(bool saldoAnterior, const FiltrosFluxo& f, const SessionUser& user) {
@@ -145,6 +188,35 @@ Expected<LedgerSums> SumSelected(db::Connection& conn, bool saldoAnterior, const
     LedgerSums total = TRY(SummaryPart(conn, SummaryWhere(saldoAnterior, f, user, range)));
     for (const auto& part : LedgerParts(plain, range)) Add(total, TRY(SumSelectedPlain(conn, part)));
     return total;
+}
+
+Expected<std::optional<MonthSeek>> SeekByMonth(db::Connection& conn, const FiltrosFluxo& f, const SessionUser& user,
+                                               int64_t offset, bool descending) {
+    if (offset <= 0 || !SummaryCanAnswer(false, f, user) || !TRY(db::SummariesCurrent(conn))) return std::nullopt;
+    const auto months = TRY(MonthsSelected(conn, f, user));
+    if (!months) return std::nullopt;
+    MonthSeek seek;
+    auto settle = [&](const std::string& month, const MonthFigures& figures) -> bool {
+        if (offset - seek.Skip >= figures.count) {
+            seek.Skip += figures.count;
+            seek.Before += figures.net;
+            return false;
+        }
+        // Every text of a month lies in ["M-", "M."): the bound keeps this
+        // month and those after it in the order, and nothing before.
+        seek.Condition = descending ? "f.datamovimento < ?" : "f.datamovimento >= ?";
+        seek.Arg = month + (descending ? "." : "-");
+        seek.Skip = offset - seek.Skip;
+        return true;
+    };
+    if (descending) {
+        for (auto it = months->rbegin(); it != months->rend(); ++it)
+            if (settle(it->first, it->second)) return seek;
+    } else {
+        for (const auto& [month, figures] : *months)
+            if (settle(month, figures)) return seek;
+    }
+    return std::nullopt;
 }
 
 Expected<std::optional<SummedSource>> SummedRowSource(db::Connection& conn, const FiltrosFluxo& f,

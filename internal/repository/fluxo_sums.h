@@ -42,6 +42,24 @@ struct SummedSource {
 Expected<std::optional<SummedSource>> SummedRowSource(db::Connection& conn, const models::FiltrosFluxo& filtros,
                                                       const models::SessionUser& user);
 
+// Where a page deep in the movement-date order starts, found by month: the
+// rows the filter selects in months wholly before the page are counted and
+// summed from the summary, so reaching page 5,000 reads one month of the
+// ledger rather than every row before it. The page then reads the rows that
+// satisfy `Condition` (an extra bound on the movement date with one mark,
+// bound to `Arg`)
+// after skipping `Skip` of them, and its carried balance is `Before` plus
+// the net of those skipped rows. nullopt when the summary cannot say (the
+// filter, entries without a calendar month, an offset past the end).
+struct MonthSeek {
+    std::string Condition;
+    std::string Arg;
+    int64_t Skip = 0;
+    core::Money Before;
+};
+Expected<std::optional<MonthSeek>> SeekByMonth(db::Connection& conn, const models::FiltrosFluxo& filtros,
+                                               const models::SessionUser& user, int64_t offset, bool descending);
+
 // True when the summary holds every column the filter names (movement dates
 // as whole days, boxes, chart lines, situation, deletion state, the
 // reserved-box rule); whether the summary is present is checked apart.

@@ -59,28 +59,27 @@ public:
 
     void AddFixed(std::string_view text) { Add(std::string(text), std::string(text)); }
 
-    // A calendar-day comparison on a date-and-time column. An entry of day D
-    // is stored "D hh:mm:ss", which sorts after the bare "D": compared with
-    // the bare day, "<= D" would drop the whole last day and "= D" match
-    // nothing. So a day's lower bound is the bare day and its upper bound its
-    // last second, as in the ledger's own period filters; the column stays
-    // bare so its index still serves.
+    // A calendar-day comparison on a date-and-time column. A day's stored
+    // texts run from the bare "D" to anything before the next day ("D
+    // 10:00:00", "DT10:00:00"), so each operator is phrased on [D, next day)
+    // (core::FromDay and friends); the column stays bare so its index still
+    // serves. A bound that is no day is compared as typed.
     void AddDay(std::string_view column, std::string_view op, std::string_view date, std::string_view marker) {
-        const bool isDay = core::ParseIsoDay(date.substr(0, 10)).has_value();
-        const std::string first = isDay ? std::string(date.substr(0, 10)) : std::string(date);
-        const std::string last = isDay ? first + " 23:59:59" : first;
-        auto shown = [&](const std::string& value) { return date.empty() ? std::string(marker) : Quoted(value); };
+        const auto day = core::ParseIsoDay(date.substr(0, 10));
         const std::string col(column);
-        if (op == "=") {
-            Add(col + " BETWEEN " + shown(first) + " AND " + shown(last), col + " BETWEEN ? AND ?");
-            out_.Args.emplace_back(first);
-            out_.Args.emplace_back(last);
+        if (!day) {
+            AddComparison(col, std::string(op), std::string(date), marker, date.empty());
             return;
         }
-        const std::string& value = op == "<=" || op == ">" ? last : first;
-        const std::string lead = col + " " + std::string(op) + " ";
-        Add(lead + shown(value), lead + "?");
-        out_.Args.emplace_back(value);
+        const std::string first = core::IsoDay(*day), next = core::IsoDay(core::AddDays(*day, 1));
+        if (op == "=") {
+            AddComparison(col, ">=", first, marker, false);
+            AddComparison(col, "<", next, marker, false);
+        } else if (op == "<=" || op == ">") {
+            AddComparison(col, op == "<=" ? "<" : ">=", next, marker, false);
+        } else {
+            AddComparison(col, std::string(op), first, marker, false);
+        }
     }
 
     void AddCodes(std::string_view column, const std::vector<std::string>& codes) {
@@ -109,6 +108,13 @@ public:
     }
 
 private:
+    void AddComparison(const std::string& column, const std::string& op, const std::string& value,
+                       std::string_view marker, bool showMarker) {
+        const std::string lead = column + " " + op + " ";
+        Add(lead + (showMarker ? std::string(marker) : Quoted(value)), lead + "?");
+        out_.Args.emplace_back(value);
+    }
+
     void Add(std::string display, std::string executable) {
         const char* joint = first_ ? "WHERE " : "\n  AND ";
         first_ = false;

@@ -63,7 +63,7 @@ module.exports = async function programmes(h) {
     assert.match(await page.innerText('#run-success'), /OK: 1 itens calculados com sucesso\./);
     const sql = await page.inputValue('#sql-preview');
     assert.match(sql, /^-- Prog 1 - Item 1 - Receitas do mês\nSELECT\n/);
-    assert.match(sql, /datamovimento >= '2026-01-01'\n {2}AND datamovimento <= '2026-01-31 23:59:59'\n {2}AND confirmacao = '1';$/);
+    assert.match(sql, /datamovimento >= '2026-01-01'\n {2}AND datamovimento < '2026-02-01'\n {2}AND confirmacao = '1';$/);
     await h.screenshot(page, 'programmes-run');
 
     // The run window's download link serves the saved workbook.

@@ -112,5 +112,41 @@ TEST(Date, LegacyDayMonthYear) {
     }
 }
 
+// Every stored form of a day must fall inside the comparisons that bound
+// it, and no text of the neighbouring days.
+TEST(Date, DayComparisonsHoldEveryStoredFormOfTheDay) {
+    auto holds = [](const DayComparison& c, const std::string& text) {
+        if (c.op == ">=") return text >= c.value;
+        if (c.op == "<") return text < c.value;
+        if (c.op == "<=") return text <= c.value;
+        ADD_FAILURE() << c.op;
+        return false;
+    };
+    const std::string forms[] = {"",           " 00:00:00",      "T10:00:00", " 23:59:59", " 23:59:59.999",
+                                 "T23:59:59Z", " 23:59:59-03:00"};
+    struct Case {
+        const char* day;
+        const char* before;
+        const char* after;
+    } cases[] = {{"2024-02-29", "2024-02-28", "2024-03-01"}, {"2023-12-31", "2023-12-30", "2024-01-01"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day);
+        for (const auto& form : forms) {
+            SCOPED_TRACE("'" + form + "'");
+            EXPECT_TRUE(holds(FromDay(c.day), c.day + form));
+            EXPECT_TRUE(holds(UpToDay(c.day), c.day + form));
+            EXPECT_FALSE(holds(*BeforeDay(c.day), c.day + form));
+            EXPECT_TRUE(holds(*BeforeDay(c.day), c.before + form));
+            EXPECT_FALSE(holds(FromDay(c.day), c.before + form));
+            EXPECT_FALSE(holds(UpToDay(c.day), c.after + form));
+        }
+    }
+    // What is no day is compared as typed, with the day's first or last second.
+    EXPECT_EQ(FromDay("31/01/2024").value, "31/01/2024 00:00:00");
+    EXPECT_EQ(UpToDay("2024-1-31").op, "<=");
+    EXPECT_EQ(UpToDay("2024-1-31").value, "2024-1-31 23:59:59");
+    EXPECT_FALSE(BeforeDay("2023-02-29").has_value());
+}
+
 }  // namespace
 }  // namespace orlix::core

@@ -129,10 +129,10 @@ TEST(Builder, ConditionsAndArgumentsFollowTheFixedOrder) {
              f.PeriodoAtuIni = "2024-04-01";
              f.PeriodoAtuFim = "bad";
          },
-         {kLive, "f.datamovimento >= ?", "f.datamovimento <= ?", "f.datacadastro >= ?", "f.datacadastro <= ?",
-          "f.dataocorrencia >= ?", "f.dataocorrencia <= ?", "f.dataatualizacao >= ?", "f.dataatualizacao <= ?"},
-         {"2024-01-01 00:00:00", "2024-01-31 23:59:59", "2024-02-01 00:00:00", "2024-02-29 23:59:59",
-          "2024-03-01 00:00:00", "2024-03-31 23:59:59", "2024-04-01 00:00:00", "bad 23:59:59"}},
+         {kLive, "f.datamovimento >= ?", "f.datamovimento < ?", "f.datacadastro >= ?", "f.datacadastro < ?",
+          "f.dataocorrencia >= ?", "f.dataocorrencia < ?", "f.dataatualizacao >= ?", "f.dataatualizacao <= ?"},
+         {"2024-01-01", "2024-02-01", "2024-02-01", "2024-03-01", "2024-03-01", "2024-04-01", "2024-04-01",
+          "bad 23:59:59"}},
         {"boxes and chart lines as text marks",
          false,
          Admin(),
@@ -164,9 +164,9 @@ TEST(Builder, ConditionsAndArgumentsFollowTheFixedOrder) {
          },
          {"(" + kLive + " OR (" + kDeleted + " AND (f.usuario = ? OR f.usuario = ?)))", kReserved,
           "fold(f.numerodocumento) LIKE ? ESCAPE '\\'", "fold(f.historico) LIKE ? ESCAPE '\\'",
-          "(f.confirmacao = 0 OR f.confirmacao IS NULL)", "f.datamovimento <= ?", "f.codigocontas IN (?)",
+          "(f.confirmacao = 0 OR f.confirmacao IS NULL)", "f.datamovimento < ?", "f.codigocontas IN (?)",
           "f.codigoplanodecontas IN (?)", "strftime('%Y-%m', f.datamovimento) = ?"},
-         {"ana", "Ana Lima", "%d%", "%h%", "2024-01-31 23:59:59", "2", "5", "2024-02"}},
+         {"ana", "Ana Lima", "%d%", "%h%", "2024-02-01", "2", "5", "2024-02"}},
         // Previous-balance mode.
         {"previous balance: live only, day before the start",
          true,
@@ -178,20 +178,20 @@ TEST(Builder, ConditionsAndArgumentsFollowTheFixedOrder) {
              f.PeriodoCadIni = "2024-01-01";
              f.AtalhoHoje = true;
          },
-         {kLive, "f.datamovimento <= ?"},
-         {"2023-12-31 23:59:59"}},
-        {"previous balance across a leap day",
-         true,
+         {kLive, "f.datamovimento < ?"},
+         {"2024-01-01"}},
+        {"period ending on a leap day",
+         false,
          Admin(),
-         [](FiltrosFluxo& f) { f.PeriodoMovIni = "2024-03-01"; },
-         {kLive, "f.datamovimento <= ?"},
-         {"2024-02-29 23:59:59"}},
-        {"previous balance in a common year",
-         true,
+         [](FiltrosFluxo& f) { f.PeriodoMovFim = "2024-02-29"; },
+         {kLive, "f.datamovimento < ?"},
+         {"2024-03-01"}},
+        {"period ending on New Year's Eve",
+         false,
          Admin(),
-         [](FiltrosFluxo& f) { f.PeriodoMovIni = "2023-03-01"; },
-         {kLive, "f.datamovimento <= ?"},
-         {"2023-02-28 23:59:59"}},
+         [](FiltrosFluxo& f) { f.PeriodoMovFim = "2023-12-31"; },
+         {kLive, "f.datamovimento < ?"},
+         {"2024-01-01"}},
         {"previous balance keeps the other filters, ordinary user",
          true,
          Ordinary(),
@@ -202,9 +202,9 @@ TEST(Builder, ConditionsAndArgumentsFollowTheFixedOrder) {
              f.PeriodoMovIni = "2024-05-10";
              f.Caixas = {"7"};
          },
-         {kLive, kReserved, "fold(f.historico) LIKE ? ESCAPE '\\'", "f.confirmacao = 1", "f.datamovimento <= ?",
+         {kLive, kReserved, "fold(f.historico) LIKE ? ESCAPE '\\'", "f.confirmacao = 1", "f.datamovimento < ?",
           "f.codigocontas IN (?)"},
-         {"%h%", "2024-05-09 23:59:59", "7"}},
+         {"%h%", "2024-05-10", "7"}},
         {"previous balance without a start date", true, Admin(), [](FiltrosFluxo&) {}, {kLive, "1 = 0"}, {}},
         {"previous balance with a day/month/year start",
          true,
@@ -244,13 +244,6 @@ TEST(Builder, ConditionsAndArgumentsFollowTheFixedOrder) {
             EXPECT_EQ(r.Args, w.Args);
         }
     }
-}
-
-TEST(Builder, YearBoundaryOfThePreviousDay) {
-    EXPECT_EQ(repository::DayBeforeEnd("2024-01-01"), "2023-12-31 23:59:59");
-    EXPECT_EQ(repository::DayBeforeEnd("2000-03-01"), "2000-02-29 23:59:59");
-    EXPECT_EQ(repository::DayBeforeEnd("1900-03-01"), "1900-02-28 23:59:59");
-    EXPECT_EQ(repository::DayBeforeEnd("2024-05-10 "), "");
 }
 
 TEST(SortOrder, OnlyWhitelistedKeysReachTheSqlAndTheEntryCodeBreaksTies) {

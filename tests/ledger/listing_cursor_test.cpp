@@ -3,6 +3,8 @@
 #include <random>
 
 #include "internal/core/money.h"
+#include "internal/db/fluxo_summary.h"
+#include "internal/repository/fluxo_sums.h"
 #include "tests/ledger/ledger_fixture.h"
 
 namespace orlix::ledgertest {
@@ -22,7 +24,32 @@ std::ostream& operator<<(std::ostream& os, const Shown& s) {
     return os << (s.saldoRow ? "saldo " : "#") << s.code << " = " << s.balance;
 }
 
-class CursorPaging : public LedgerDb {
+class PagedLedger : public LedgerDb {
+protected:
+    std::vector<Shown> Rows(const FiltrosFluxo& f, const models::SessionUser& user, int64_t& pages,
+                            const std::optional<repository::ShownRow>& after = std::nullopt) {
+        auto page = fluxo_->GetFluxos(f, user, after);
+        EXPECT_TRUE(page) << page.error().message;
+        if (!page) return {};
+        pages = page->Totais.TotalPaginas;
+        ApplyRunningBalance(page->Items, page->Totais.SaldoInicial);
+        std::vector<Shown> out;
+        for (const auto& item : page->Items) out.push_back({item.CodigoFluxo, item.IsSaldoRow, item.SaldoLinha});
+        return out;
+    }
+
+    std::vector<Shown> WalkByNumber(FiltrosFluxo f, const models::SessionUser& user) {
+        std::vector<Shown> all;
+        int64_t pages = 1;
+        for (f.Pagina = 1; f.Pagina <= pages; ++f.Pagina) {
+            auto rows = Rows(f, user, pages);
+            all.insert(all.end(), rows.begin(), rows.end());
+        }
+        return all;
+    }
+};
+
+class CursorPaging : public PagedLedger {
 protected:
     // A ledger full of ties and NULL sort keys: few dates, texts and amounts,
     // deleted rows of two owners, a reserved box, a missing box and line.
@@ -45,28 +72,6 @@ protected:
                  pick({0.1, 12.5, 0.0, nullptr}), pick({0.07, 3.0, 0.0, nullptr}),
                  pick({int64_t{0}, int64_t{1}, nullptr}), pick({"N", "N", "N", "S"}), pick({"ana", "admin"})});
         }
-    }
-
-    std::vector<Shown> Rows(const FiltrosFluxo& f, const models::SessionUser& user, int64_t& pages,
-                            const std::optional<repository::ShownRow>& after = std::nullopt) {
-        auto page = fluxo_->GetFluxos(f, user, after);
-        EXPECT_TRUE(page) << page.error().message;
-        if (!page) return {};
-        pages = page->Totais.TotalPaginas;
-        ApplyRunningBalance(page->Items, page->Totais.SaldoInicial);
-        std::vector<Shown> out;
-        for (const auto& item : page->Items) out.push_back({item.CodigoFluxo, item.IsSaldoRow, item.SaldoLinha});
-        return out;
-    }
-
-    std::vector<Shown> WalkByNumber(FiltrosFluxo f, const models::SessionUser& user) {
-        std::vector<Shown> all;
-        int64_t pages = 1;
-        for (f.Pagina = 1; f.Pagina <= pages; ++f.Pagina) {
-            auto rows = Rows(f, user, pages);
-            all.insert(all.end(), rows.begin(), rows.end());
-        }
-        return all;
     }
 
     // As the page's scroll asks: each next page after the last row shown,
@@ -133,6 +138,98 @@ TEST_F(CursorPaging, AVanishedRowFallsBackToThePageNumber) {
     ASSERT_FALSE(page->Items.empty());
     EXPECT_EQ(fallback->Items.front().CodigoFluxo, page->Items.front().CodigoFluxo);
     EXPECT_EQ(fallback->Totais.SaldoInicial, page->Totais.SaldoInicial);
+}
+
+// Deep page numbers in the movement-date order are placed by month from the
+// kept summary; every page must be the one the plain query gives. The plain
+// walk runs with the summary out of use (its month-less index dropped).
+class MonthPlacedPaging : public PagedLedger {
+protected:
+    void SetUp() override {
+        LedgerDb::SetUp();
+        AddBox(1, "Caixa");
+        AddBox(2, "Banco", true);
+        AddBox(3, "Cofre");
+        std::mt19937 rng(11);
+        auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        const char* times[] = {"", " 00:00:00", " 10:30:00", "T08:00:00", " 23:59:59.5"};
+        for (int64_t code = 1; code <= 1500; ++code) {
+            char day[16];
+            std::snprintf(day, sizeof day, "%04d-%02d-%02d", 2023 + below(2), 1 + below(12), 1 + below(28));
+            Exec(
+                "INSERT INTO fluxo (codigofluxo, codigocontas, codigoplanodecontas, datamovimento, valorentrada, "
+                "valorsaida, confirmacao, excluido, usuario) VALUES (?, ?, 1, ?, ?, ?, ?, ?, 'ana')",
+                {code, int64_t{1 + below(3)}, std::string(day) + times[below(5)], below(3) ? 0.0 : below(9000) / 100.0,
+                 below(2) ? 0.0 : below(7000) / 100.0, int64_t{below(2)}, below(9) ? "N" : "S"});
+        }
+        // A day no month has: the entry has no month in the summary, though
+        // its text sorts among February's, so filters that select it are
+        // read plainly.
+        AddEntry(2000, "2023-02-32 10:00:00", 5, 0, 3);
+    }
+};
+
+TEST_F(MonthPlacedPaging, DeepPagesMatchThePlainQuery) {
+    struct Filter {
+        const char* name;
+        void (*set)(FiltrosFluxo&);
+    } filters[] = {
+        {"everything", [](FiltrosFluxo&) {}},
+        {"box 1", [](FiltrosFluxo& f) { f.Caixas = {"1"}; }},
+        {"deleted shown, boxes 1 and 2",
+         [](FiltrosFluxo& f) {
+             f.MostrarExcluidos = true;
+             f.Caixas = {"1", "2"};
+         }},
+        {"a period with previous balance",
+         [](FiltrosFluxo& f) {
+             f.PeriodoMovIni = "2023-03-15";
+             f.PeriodoMovFim = "2024-10-31";
+             f.SaldoAnterior = true;
+             f.Caixas = {"1", "2"};
+         }},
+        {"pending only",
+         [](FiltrosFluxo& f) {
+             f.Situacao = "abertos";
+             f.Caixas = {"2", "1"};
+         }},
+    };
+    const char* orders[] = {"", "f.datamovimento_DESC", "f.datamovimento_ASC,f.valorsaida_DESC"};
+    std::vector<std::pair<std::string, std::vector<Shown>>> placed;
+    auto each = [&](auto&& visit) {
+        for (const auto& user : {Admin(), Ordinary()})
+            for (const char* order : orders)
+                for (const auto& filter : filters) {
+                    FiltrosFluxo f;
+                    f.SortCols = order;
+                    filter.set(f);
+                    visit(user.Usuario + " / " + order + " / " + filter.name, WalkByNumber(f, user));
+                }
+    };
+    each([&](std::string name, std::vector<Shown> rows) { placed.emplace_back(std::move(name), std::move(rows)); });
+    {
+        // The month placing is really taken, except where the month-less
+        // entry is selected.
+        auto lease = holder_->Use();
+        auto conn = lease->Acquire();
+        ASSERT_TRUE(conn);
+        FiltrosFluxo box1, all;
+        box1.Caixas = {"1"};
+        auto seek = repository::SeekByMonth(**conn, box1, Admin(), 300, true);
+        ASSERT_TRUE(seek);
+        EXPECT_TRUE(seek->has_value());
+        auto none = repository::SeekByMonth(**conn, all, Admin(), 300, false);
+        ASSERT_TRUE(none);
+        EXPECT_FALSE(none->has_value());
+    }
+    Exec("DROP INDEX " + std::string(db::kMonthlessIndex));
+    size_t i = 0;
+    each([&](const std::string& name, const std::vector<Shown>& plain) {
+        SCOPED_TRACE(name);
+        ASSERT_LT(i, placed.size());
+        EXPECT_GT(plain.size(), 200u);  // several pages to place
+        EXPECT_EQ(placed[i++].second, plain);
+    });
 }
 
 }  // namespace

@@ -223,6 +223,42 @@ TEST_F(Listing, NegativePreviousBalanceOpensPageOne) {
     EXPECT_EQ(later.Totais.SaldoInicial, -250);
 }
 
+// A day's entries are every text that starts with it: bare dates, a "T"
+// before the time (as legacy files write it) and fractions of the last
+// second. None may fall between the period and its previous balance.
+TEST_F(Listing, EveryStoredFormOfADayBelongsToThatDay) {
+    AddEntry(1, "2023-12-31T23:30:00", 10, 0);
+    AddEntry(2, "2024-01-01", 1, 0);
+    AddEntry(3, "2024-01-15 12:00:00", 2, 0);
+    AddEntry(4, "2024-01-31T10:00:00", 4, 0);
+    AddEntry(5, "2024-01-31 23:59:59.5", 8, 0);
+    AddEntry(6, "2024-02-01", 100, 0);
+    struct Case {
+        const char* name;
+        bool otherDates;  // a filter the kept summaries cannot answer
+    } cases[] = {{"movement dates only", false}, {"with registration dates too", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FiltrosFluxo f;
+        f.PeriodoMovIni = "2024-01-01";
+        f.PeriodoMovFim = "2024-01-31";
+        f.SaldoAnterior = true;
+        if (c.otherDates) {
+            f.PeriodoCadIni = "2023-01-01";
+            f.PeriodoCadFim = "2024-12-31";
+        }
+        auto page = Get(f);
+        EXPECT_EQ(page.Totais.TotalRegistros, 4);
+        EXPECT_EQ(page.Totais.Entradas, 15);
+        EXPECT_EQ(page.SaldoAnterior.Entradas, 10);
+        EXPECT_EQ(page.Totais.SaldoFinal, 25);
+        std::set<int64_t> codes;
+        for (const auto& row : page.Items)
+            if (!row.IsSaldoRow) codes.insert(row.CodigoFluxo);
+        EXPECT_EQ(codes, (std::set<int64_t>{2, 3, 4, 5}));
+    }
+}
+
 TEST_F(Listing, PreviousBalanceNeedsBothTheFlagAndAStartDate) {
     AddEntry(1, "2024-02-10 00:00:00", 0, 500);
     AddEntry(2, "2024-03-05 00:00:00", 10, 0);

@@ -52,12 +52,12 @@ TEST(MontarItemSQL, SampleItemGivesTheNineLineStatement) {
               "FROM fluxo\n"
               "WHERE (excluido = 0 OR excluido = '0' OR excluido = 'N' OR excluido IS NULL)\n"
               "  AND dataocorrencia >= '2026-01-01'\n"
-              "  AND dataocorrencia <= '2026-01-31 23:59:59'\n"
+              "  AND dataocorrencia < '2026-02-01'\n"
               "  AND codigoplanodecontas IN (1, 2, 3)\n"
               "  AND codigocontas IN (1, 2, 3, 4)\n"
               "  AND confirmacao = '1';");
     EXPECT_EQ(ArgTexts(sql.Args),
-              (std::vector<std::string>{"2026-01-01", "2026-01-31 23:59:59", "1", "2", "3", "1", "2", "3", "4", "1"}));
+              (std::vector<std::string>{"2026-01-01", "2026-02-01", "1", "2", "3", "1", "2", "3", "4", "1"}));
 }
 
 TEST(MontarItemSQL, AmountExpressionFollowsCampoTabela) {
@@ -91,13 +91,13 @@ TEST(MontarItemSQL, EachDateOperatorAndFieldOrOmitted) {
         std::string display;  // "" when the condition is dropped
     } cases[] = {
         {&ProgramacaoItem::CondDtMovIni, ">=", "datamovimento >= '2026-01-01'"},
-        {&ProgramacaoItem::CondDtMovIni, "<=", "datamovimento <= '2026-01-01 23:59:59'"},
-        {&ProgramacaoItem::CondDtMovIni, ">", "datamovimento > '2026-01-01 23:59:59'"},
+        {&ProgramacaoItem::CondDtMovIni, "<=", "datamovimento < '2026-01-02'"},
+        {&ProgramacaoItem::CondDtMovIni, ">", "datamovimento >= '2026-01-02'"},
         {&ProgramacaoItem::CondDtMovIni, "<", "datamovimento < '2026-01-01'"},
-        {&ProgramacaoItem::CondDtMovIni, "=", "datamovimento BETWEEN '2026-01-01' AND '2026-01-01 23:59:59'"},
+        {&ProgramacaoItem::CondDtMovIni, "=", "datamovimento >= '2026-01-01'\n  AND datamovimento < '2026-01-02'"},
         {&ProgramacaoItem::CondDtMovFim, "<", "datamovimento < '2026-01-31'"},
-        {&ProgramacaoItem::CondDtOcorIni, ">", "dataocorrencia > '2026-01-01 23:59:59'"},
-        {&ProgramacaoItem::CondDtOcorFim, "=", "dataocorrencia BETWEEN '2026-01-31' AND '2026-01-31 23:59:59'"},
+        {&ProgramacaoItem::CondDtOcorIni, ">", "dataocorrencia >= '2026-01-02'"},
+        {&ProgramacaoItem::CondDtOcorFim, "=", "dataocorrencia >= '2026-01-31'\n  AND dataocorrencia < '2026-02-01'"},
         {&ProgramacaoItem::CondDtMovIni, "=>", ""},
         {&ProgramacaoItem::CondDtMovFim, "==", ""},
         {&ProgramacaoItem::CondDtOcorIni, " >", ""},
