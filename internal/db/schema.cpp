@@ -239,11 +239,14 @@ constexpr std::array<std::string_view, 8> kRepairs = {
 // and the start-up repair check. They change no result.
 std::vector<std::string> IndexDDL() {
     return {
-        // Covers the ledger's default order and everything its balances and
-        // the offset of later pages read, so those never touch the table.
+        // Covers the ledger's default order and everything its balances,
+        // the offset of later pages, the situation filter and the forecast
+        // read, so those never touch the table. Older files carry earlier
+        // forms of it under other names; each is replaced once.
         "DROP INDEX IF EXISTS idx_fluxo_movimento",
-        "CREATE INDEX IF NOT EXISTS idx_fluxo_listagem ON fluxo(datamovimento, codigofluxo, excluido, codigocontas, "
-        "codigoplanodecontas, valorentrada, valorsaida)",
+        "DROP INDEX IF EXISTS idx_fluxo_listagem",
+        "CREATE INDEX IF NOT EXISTS idx_fluxo_listagem_situacao ON fluxo(datamovimento, codigofluxo, excluido, "
+        "codigocontas, codigoplanodecontas, valorentrada, valorsaida, confirmacao)",
         "CREATE INDEX IF NOT EXISTS idx_fluxo_reparo ON fluxo(codigofluxo) WHERE " + std::string(kNeedsRepair),
     };
 }

@@ -199,7 +199,7 @@ TEST_F(ImportTable, ABulkLoadPutsTheIndexesBackAndAFailedOneLeavesThemAsTheyWere
     MustImport("fluxo", {"codigofluxo", "historico", "datamovimento"},
                {{"1", "a", "2024-01-02"}, {"2", "b", "2023-05-06"}}, true);
     EXPECT_EQ(Rows(indexes), before);
-    EXPECT_EQ(Rows("SELECT codigofluxo FROM fluxo INDEXED BY idx_fluxo_listagem WHERE datamovimento > '2024-01-01'"),
+    EXPECT_EQ(Rows("SELECT codigofluxo FROM fluxo INDEXED BY idx_fluxo_listagem_situacao WHERE datamovimento > '2024-01-01'"),
               "1;");
     EXPECT_EQ(Rows("PRAGMA integrity_check"), "ok;");
     ExpectDerivedDataInStep();
