@@ -66,14 +66,7 @@ protected:
         return Call(server::handleRelatorios, "POST", "/relatorios", query, form);
     }
 
-    std::vector<std::string> SaidaFiles() {
-        std::vector<std::string> out;
-        std::error_code ec;
-        for (std::filesystem::directory_iterator it(dir_.path() / "saida", ec), end; !ec && it != end;
-             it.increment(ec))
-            out.push_back(it->path().filename().string());
-        return out;
-    }
+    std::vector<std::string> SaidaFiles() { return dir_.Names("saida"); }
 
     testing::TempDir dir_;
     std::string dataDir_;

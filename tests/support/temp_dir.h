@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace orlix::testing {
 
@@ -21,6 +22,14 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
     std::string File(const std::string& name) const { return (path_ / name).string(); }
+    // The names of what a sub-folder holds, in no set order (none when it is missing).
+    std::vector<std::string> Names(const std::string& folder) const {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(path_ / folder, ec), end; !ec && it != end; it.increment(ec))
+            out.push_back(it->path().filename().string());
+        return out;
+    }
 
 private:
     std::filesystem::path path_;
