@@ -45,10 +45,14 @@ struct Line {
     long peakKiB = -1;
 };
 
-[[noreturn]] void Fail(const std::string& why) {
-    std::fprintf(stderr, "orlix_system_bench: %s\n", why.c_str());
-    std::exit(1);
-}
+// Thrown to main rather than exiting on the spot: unwinding runs the
+// destructors that stop the orlix processes a measurement started, which an
+// exit would leave running.
+struct BenchFailure {
+    std::string why;
+};
+
+[[noreturn]] void Fail(const std::string& why) { throw BenchFailure{why}; }
 
 double Median(std::vector<double> v) {
     if (v.empty()) return -1;
@@ -288,7 +292,7 @@ std::string Table(const std::vector<Line>& lines) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     Options o = ParseOptions(argc, argv);
     (void)AdminCookie();  // fixes the session key before anything reads it
     // Before the first in-process opening, or the first ledger's bare SQL
@@ -314,4 +318,13 @@ int main(int argc, char** argv) {
     std::fputs(table.c_str(), stdout);
     if (!o.out.empty()) std::ofstream(o.out) << table;
     return 0;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const BenchFailure& failure) {
+        std::fprintf(stderr, "orlix_system_bench: %s\n", failure.why.c_str());
+        return 1;
+    }
 }
