@@ -12,6 +12,7 @@
 #include "internal/server/http/server_connections.h"
 #include "internal/server/http/request_body.h"
 #include "internal/server/http/request_gate.h"
+#include "internal/server/http/worker_pool.h"
 #include "internal/server/sessions/session.h"
 #include "internal/server/sessions/session_cookie.h"
 #include "internal/server/static/static_files_http.h"
@@ -27,6 +28,9 @@ namespace {
 // seconds; the library's default of 5 requests per connection would make a
 // busy client reconnect (and queue again) every fifth request.
 constexpr size_t kWorkers = ConnectionLimits{}.perLoopback;
+// Enough for a user's window and a report beside it; more are made as
+// connections arrive (see WorkerPool).
+constexpr size_t kFirstWorkers = 4;
 constexpr time_t kKeepAliveSeconds = 3;
 constexpr size_t kKeepAliveRequests = 1000;
 constexpr const char* kTooLarge = "413 request entity too large\n";
@@ -112,7 +116,7 @@ void RefuseBody(Response& res, BodyOutcome outcome) {
 }
 
 void Configure(httplib::Server& http, Server& s, const Router& router, AdmissionPolicy admission) {
-    http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    http.new_task_queue = [] { return new WorkerPool(kFirstWorkers, kWorkers); };
     http.set_keep_alive_timeout(kKeepAliveSeconds);
     http.set_keep_alive_max_count(kKeepAliveRequests);
     http.set_tcp_nodelay(true);
