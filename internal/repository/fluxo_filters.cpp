@@ -133,6 +133,17 @@ db::Args WhereClause::Bound() const {
     return out;
 }
 
+WhereClause WithCondition(WhereClause where, std::string condition, std::vector<std::string> args) {
+    where.Conditions.push_back(std::move(condition));
+    for (auto& a : args) where.Args.push_back(std::move(a));
+    where.Joined.clear();
+    for (size_t i = 0; i < where.Conditions.size(); ++i) {
+        if (i) where.Joined += " AND ";
+        where.Joined += where.Conditions[i];
+    }
+    return where;
+}
+
 WhereClause BuildWhere(bool saldoAnterior, const FiltrosFluxo& f, const SessionUser& user) {
     Builder b;
     AddDeletedState(b, saldoAnterior, f, user);

@@ -38,6 +38,9 @@ struct WhereClause {
     db::Args Bound() const;
 };
 
+// `where` with one more condition and its arguments.
+WhereClause WithCondition(WhereClause where, std::string condition, std::vector<std::string> args);
+
 // Listing mode (saldoAnterior false) or previous-balance mode (true). Never
 // fails and never touches the database.
 WhereClause BuildWhere(bool saldoAnterior, const models::FiltrosFluxo& filtros, const models::SessionUser& user);

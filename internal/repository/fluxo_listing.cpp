@@ -67,13 +67,6 @@ Expected<core::Money> SaldoOffsetOn(db::Connection& conn, int64_t offset, const 
     return NetOfFirstRows(conn, offset, orderBy, BuildWhere(false, filtros, user));
 }
 
-WhereClause WithCondition(WhereClause where, const std::string& condition, const std::string& arg) {
-    where.Conditions.push_back(condition);
-    where.Args.push_back(arg);
-    where.Joined += (where.Joined.empty() ? "" : " AND ") + condition;
-    return where;
-}
-
 // Where the page's rows start: the rows to skip in `where` (narrowed when
 // the summary can place the page's month) and the net of every row before
 // the page.
@@ -90,7 +83,7 @@ Expected<PageStart> FindPageStart(db::Connection& conn, int64_t offset, const st
         auto seek =
             TRY_WRAP("erro ao consultar fluxo", SeekByMonth(conn, filtros, user, offset, terms.front().descending));
         if (seek) {
-            PageStart start{WithCondition(std::move(where), seek->Condition, seek->Arg), seek->Skip, seek->Before};
+            PageStart start{WithCondition(std::move(where), seek->Condition, {seek->Arg}), seek->Skip, seek->Before};
             start.before += TRY(NetOfFirstRows(conn, start.skip, orderBy, start.where));
             return start;
         }

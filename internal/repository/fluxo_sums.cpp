@@ -24,22 +24,12 @@ MovementRange RangeOf(bool saldoAnterior, const FiltrosFluxo& f) {
     return {f.PeriodoMovIni, f.PeriodoMovFim};
 }
 
-WhereClause With(WhereClause where, std::string condition, std::vector<std::string> args) {
-    where.Conditions.push_back(std::move(condition));
-    for (auto& a : args) where.Args.push_back(std::move(a));
-    where.Joined.clear();
-    for (size_t i = 0; i < where.Conditions.size(); ++i) {
-        if (i) where.Joined += " AND ";
-        where.Joined += where.Conditions[i];
-    }
-    return where;
-}
 
 void AddInList(WhereClause& w, std::string_view column, const std::vector<std::string>& codes) {
     if (codes.empty()) return;
     std::string cond = std::string(column) + " IN (";
     for (size_t i = 0; i < codes.size(); ++i) cond += i ? ",?" : "?";
-    w = With(std::move(w), cond + ")", codes);
+    w = WithCondition(std::move(w), cond + ")", codes);
 }
 
 // The filter on the summary's columns. Whole months strictly inside the
@@ -50,17 +40,17 @@ WhereClause SummaryWhere(bool saldoAnterior, const FiltrosFluxo& f, const Sessio
     WhereClause w;
     const bool admin = models::IsAdmin(user);
     if (saldoAnterior || (!f.SomenteExcluidos && !f.MostrarExcluidos))
-        w = With(std::move(w), "s.situacao = 0", {});
+        w = WithCondition(std::move(w), "s.situacao = 0", {});
     else if (f.SomenteExcluidos)
-        w = With(std::move(w), "s.situacao = 1", {});
-    if (!admin) w = With(std::move(w), core::VisibleBoxCondition("s."), {});
+        w = WithCondition(std::move(w), "s.situacao = 1", {});
+    if (!admin) w = WithCondition(std::move(w), core::VisibleBoxCondition("s."), {});
     if (f.Situacao == "baixados")
-        w = With(std::move(w), "s.confirmado = 1", {});
+        w = WithCondition(std::move(w), "s.confirmado = 1", {});
     else if (f.Situacao == "abertos")
-        w = With(std::move(w), "s.confirmado = 0", {});
-    w = With(std::move(w), "s.mes IS NOT NULL", {});
-    if (!range.from.empty()) w = With(std::move(w), "s.mes > ?", {range.from.substr(0, 7)});
-    if (!range.to.empty()) w = With(std::move(w), "s.mes < ?", {range.to.substr(0, 7)});
+        w = WithCondition(std::move(w), "s.confirmado = 0", {});
+    w = WithCondition(std::move(w), "s.mes IS NOT NULL", {});
+    if (!range.from.empty()) w = WithCondition(std::move(w), "s.mes > ?", {range.from.substr(0, 7)});
+    if (!range.to.empty()) w = WithCondition(std::move(w), "s.mes < ?", {range.to.substr(0, 7)});
     AddInList(w, "s.codigocontas", f.Caixas);
     AddInList(w, "s.codigoplanodecontas", f.PlanosContas);
     return w;
@@ -105,9 +95,9 @@ std::vector<WhereClause> LedgerParts(const WhereClause& plain, const MovementRan
     std::vector<WhereClause> parts;
     for (const auto& month : edges)
         parts.push_back(
-            With(plain, "f.datamovimento >= ? AND f.datamovimento < ? AND " + db::HasSummaryMonth("f.datamovimento"),
+            WithCondition(plain, "f.datamovimento >= ? AND f.datamovimento < ? AND " + db::HasSummaryMonth("f.datamovimento"),
                  {month + "-", month + "."}));
-    parts.push_back(With(plain,
+    parts.push_back(WithCondition(plain,
                          "f.codigofluxo IN (SELECT codigofluxo FROM fluxo INDEXED BY " +
                              std::string(db::kMonthlessIndex) + " WHERE NOT " + db::HasSummaryMonth("datamovimento") +
                              ")",
