@@ -56,7 +56,13 @@ Status ContasRepository::DeleteConta(int64_t codigo, bool isAdmin) {
     auto lease = holder_.Use();
     return lease->Transaction([&](db::Connection& conn) -> Status {
         if (TRY(conn.QueryInt(LiveEntriesOfBox(), {codigo})) > 0) return Error(ErrorCode::Refused, std::string(kContaEmUso));
-        return conn.Exec("DELETE FROM contas WHERE codigocontas = ?" + UnreservedOnly(isAdmin), {codigo});
+        TRY(conn.Exec("DELETE FROM contas WHERE codigocontas = ?" + UnreservedOnly(isAdmin), {codigo}));
+        if (conn.Changes() == 0) return Ok();
+        // What was set for this box goes with it: a box imported or restored
+        // later under the same code must not inherit a forecast minimum or
+        // statement columns it never had.
+        TRY(conn.Exec("DELETE FROM previsao_minimo WHERE codigocontas = ?", {codigo}));
+        return conn.Exec("DELETE FROM conciliacao_csv_colunas WHERE codigocontas = ?", {codigo});
     });
 }
 

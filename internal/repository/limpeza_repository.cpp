@@ -26,9 +26,27 @@ namespace data = limpeza_data;
 constexpr const char* kDefaultAdminPassword = "vokra582";
 constexpr const char* kDefaultDemoPassword = "pelto46";
 
-// Emptied in this order by both operations.
-constexpr const char* kTables[] = {"fluxo",     "contas",           "planodecontas", "planosubcontas",
-                                   "programacao", "programacao_item", "usuarios"};
+// Emptied in this order by both operations. The planning and reconciliation
+// tables go with the entries and boxes they point at: a recurrence left
+// behind would put its entries back into the emptied ledger at the next
+// start, a minimum would pass to a new box that takes the old box's code, and
+// an old reconciliation batch's undo would change whichever new entry reuses
+// a code it recorded (the counters start again from one).
+constexpr const char* kTables[] = {"recorrencia_fluxo",
+                                   "recorrencia",
+                                   "previsao_minimo",
+                                   "conciliacao_linha",
+                                   "conciliacao_lote",
+                                   "conciliacao_extrato",
+                                   "conciliacao_csv_colunas",
+                                   "conciliacao_regra",
+                                   "fluxo",
+                                   "contas",
+                                   "planodecontas",
+                                   "planosubcontas",
+                                   "programacao",
+                                   "programacao_item",
+                                   "usuarios"};
 
 Status ExecWrapped(db::Connection& c, const std::string& prefix, std::string_view sql, const db::Args& args = {}) {
     if (auto st = c.Exec(sql, args); !st) return Wrap(prefix, st.error());
@@ -46,7 +64,8 @@ Status EmptyTables(db::Connection& c) {
 void ResetCounters(db::Connection& c) {
     (void)c.Exec(
         "DELETE FROM sqlite_sequence WHERE name IN ('fluxo', 'contas', 'planodecontas', 'planosubcontas', "
-        "'programacao', 'programacao_item', 'usuarios')");
+        "'programacao', 'programacao_item', 'usuarios', 'recorrencia', 'conciliacao_lote', 'conciliacao_linha', "
+        "'conciliacao_regra')");
 }
 
 Status InsertChart(db::Connection& c, const data::ChartLine* lines, size_t n, std::string_view lang,

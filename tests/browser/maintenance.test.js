@@ -9,7 +9,11 @@ const { startLedger, addEntry, addBox } = require('./ledger_support');
 module.exports = async function maintenance(h) {
   const t = await startLedger(h);
   const { page } = t;
-  page.on('dialog', (dialog) => dialog.accept());
+  const dialogs = [];
+  page.on('dialog', (dialog) => {
+    dialogs.push(dialog.message());
+    dialog.accept();
+  });
   try {
     const box = await addBox(page, t.orlix.url, 'Caixa Backup');
     await addEntry(page, t.orlix.url, { codigocontas: box, historico: 'guardado no backup', valorentrada: '10,00' });
@@ -78,6 +82,10 @@ module.exports = async function maintenance(h) {
     await page.click('text=Executar Diagnóstico');
     await page.waitForSelector('#diag-health');
     await h.screenshot(page, 'maintenance-repair');
+    // Releasing the locks asks first, in the page's language.
+    await page.click('form:has(input[name="acao_limpar_locks"]) button[type="submit"]');
+    await page.waitForSelector('#tab-repair #msg-success, #tab-repair #msg-error');
+    assert.equal(dialogs.at(-1), 'Deseja executar o checkpoint e liberar travas residuais?');
 
     // Cleanup window: the demonstration data in English.
     await page.goto(t.url('/limpar_base?modal=1'));

@@ -190,7 +190,7 @@ const std::vector<Group>& ExpectedGroups() {
             "backup_picker_writable", "backup_picker_readonly", "backup_picker_quick_shortcuts",
             "backup_picker_current_path",
             "backup_file_made", "current_db_size", "auto_protection_active", "backups_found",
-            "folder_load_error", "repair_confirm", "restore_file_prompt", "folder_create_error",
+            "folder_load_error", "repair_confirm", "repair_confirm_locks", "restore_file_prompt", "restore_first_backup_link", "folder_create_error",
             "folder_create_connection_error",
         }},
         {19, "Restore", {
@@ -325,7 +325,7 @@ std::vector<Group> GroupsOf(const std::string& text) {
 
 TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
     const std::size_t expectedCounts[] = {59, 26, 4,  18, 8,  7,  17, 5,  21, 26, 5,  21,
-                                          23, 81, 27, 32, 70, 60, 42, 32, 43, 83, 60, 68};
+                                          23, 81, 27, 32, 70, 62, 42, 32, 43, 83, 60, 68};
     const auto& expected = ExpectedGroups();
     ASSERT_EQ(expected.size(), std::size(expectedCounts));
     std::size_t total = 0;
@@ -333,7 +333,7 @@ TEST(DictionaryFiles, SameKeysInTheSameOrderUnderTheTopicGroups) {
         EXPECT_EQ(expected[i].keys.size(), expectedCounts[i]) << expected[i].title;
         total += expected[i].keys.size();
     }
-    EXPECT_EQ(total, 838u);
+    EXPECT_EQ(total, 840u);
 
     for (const char* lang : kLangs) {
         SCOPED_TRACE(lang);

@@ -20,12 +20,16 @@ const char* const kPortuguese[] = {"ç", "ã", "õ", "Ç", "Ã", "R$", "Sem Caix
                                    "Arquivo", "Tamanho", "arquivos ", "itens", "categorias", "Sucesso!", "Fechar",
                                    "Para que serve", "lançamento", "Todas as tabelas", "Voltar", "Restrito",
                                    "Nome Completo", "Deseja excluir"};
+// Questions and links of the maintenance pages once left in Portuguese.
+const char* const kPortugueseMaintenance[] = {"Clique aqui", "Deseja executar"};
 // Words Spanish shares with Portuguese, foreign only on English pages.
 const char* const kNotEnglish[] = {"SALDO ANTERIOR", ">SLD<", "registros", "Caixa", "Histórico"};
 
 std::vector<std::string> PortugueseIn(const std::string& body, const std::string& lang) {
     std::vector<std::string> found;
     for (const char* word : kPortuguese)
+        if (body.find(word) != std::string::npos) found.emplace_back(word);
+    for (const char* word : kPortugueseMaintenance)
         if (body.find(word) != std::string::npos) found.emplace_back(word);
     if (lang == "en")
         for (const char* word : kNotEnglish)

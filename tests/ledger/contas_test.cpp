@@ -67,6 +67,22 @@ TEST_F(Contas, OrdinaryUsersCannotChangeOrDeleteReservedBoxes) {
     EXPECT_EQ(Int("SELECT COUNT(*) FROM contas WHERE codigocontas = 1"), 0);
 }
 
+TEST_F(Contas, ABoxsForecastMinimumAndStatementColumnsGoWithIt) {
+    AddBox(1, "Reservado", true);
+    AddBox(2, "Aberto");
+    for (int box : {1, 2}) {
+        Exec("INSERT INTO previsao_minimo (codigocontas, minimo_centavos) VALUES (" + std::to_string(box) + ", 500)");
+        Exec("INSERT INTO conciliacao_csv_colunas VALUES (" + std::to_string(box) +
+             ", ';', ',', 1, 0, 1, 2, -1, -1, -1)");
+    }
+    const std::string kept =
+        "SELECT (SELECT group_concat(codigocontas) FROM previsao_minimo) || '/' || "
+        "(SELECT group_concat(codigocontas) FROM conciliacao_csv_colunas)";
+    ASSERT_TRUE(contas_->DeleteConta(1, false));  // refused in silence: the reserved box stays, and so do its settings
+    ASSERT_TRUE(contas_->DeleteConta(2, false));
+    EXPECT_EQ(Text(kept), "1/1");
+}
+
 TEST_F(Contas, InsertAssignsCodes) {
     ASSERT_TRUE(contas_->SaveConta({0, "Novo", true}));
     ASSERT_TRUE(contas_->SaveConta({-1, "Outro", false}));

@@ -114,6 +114,32 @@ TEST_F(Limpeza, SpanishCleanupLeavesTheStarterSet) {
     EXPECT_EQ(live.Int("SELECT codigofluxo FROM fluxo WHERE historico = 'novo'"), 1);
 }
 
+TEST_F(Limpeza, PlanningAndReconciliationGoWithTheEntriesTheyPointAt) {
+    for (const char* lang : {"pt", "en"}) {
+        SCOPED_TRACE(lang);
+        live.Exec(
+            "INSERT INTO recorrencia (codigocontas, codigoplanodecontas, historico, valorentrada, valorsaida, "
+            "intervalo, inicio, desde) VALUES (1, 1, 'aluguel', 0, 100, 'mensal', '2026-01-05', '2026-01-05')");
+        live.Exec("INSERT INTO recorrencia_fluxo SELECT MAX(codigo), '2026-01-05', 1 FROM recorrencia");
+        live.Exec("INSERT INTO previsao_minimo VALUES (1, 500)");
+        live.Exec("INSERT INTO conciliacao_lote (codigocontas, usuario) VALUES (1, 'admin')");
+        live.Exec(
+            "INSERT INTO conciliacao_linha (lote, codigocontas, chave, data_extrato, valor_centavos, acao, "
+            "codigofluxo) SELECT MAX(lote), 1, 'k', '2026-01-05', 100, 'baixar', 1 FROM conciliacao_lote");
+        live.Exec("INSERT INTO conciliacao_regra (texto, codigoplanodecontas) VALUES ('tarifa', 1)");
+        {
+            auto r = std::string(lang) == "pt" ? repo.ExecutarLimpeza(lang) : repo.ExecutarCargaDemo(lang);
+            ASSERT_TRUE(r) << r.error().message;
+            for (const char* t :
+                 {"recorrencia", "recorrencia_fluxo", "previsao_minimo", "conciliacao_lote", "conciliacao_linha",
+                  "conciliacao_extrato", "conciliacao_csv_colunas", "conciliacao_regra"}) {
+                SCOPED_TRACE(t);
+                EXPECT_EQ(live.Int(std::string("SELECT COUNT(*) FROM ") + t), 0);
+            }
+        }
+    }
+}
+
 TEST_F(Limpeza, DemonstrationLoadOnAFixedDay) {
     auto r = repo.ExecutarCargaDemo("en", 2028y / March / 31);
     ASSERT_TRUE(r) << r.error().message;

@@ -548,7 +548,9 @@ return [
     'backups_found' => ':count backup files found in this folder.',
     'folder_load_error' => 'Could not load the folder: :msg',
     'repair_confirm' => 'Start reindexing and optimizing the database? A safety backup is made first, automatically.',
+    'repair_confirm_locks' => 'Do you want to run the checkpoint and release leftover locks?',
     'restore_file_prompt' => 'File to restore: :file',
+    'restore_first_backup_link' => 'Click here to make the first backup now.',
     'folder_create_error' => 'Could not create the new folder.',
     'folder_create_connection_error' => 'Connection error while creating the folder: :msg',
 

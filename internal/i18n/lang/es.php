@@ -548,7 +548,9 @@ return [
     'backups_found' => ':count archivos de copia de seguridad encontrados en esta carpeta.',
     'folder_load_error' => 'Error al cargar la carpeta: :msg',
     'repair_confirm' => '¿Desea iniciar la reindexación y optimización de la base? Antes se generará automáticamente una copia de seguridad.',
+    'repair_confirm_locks' => '¿Desea ejecutar el checkpoint y liberar los bloqueos residuales?',
     'restore_file_prompt' => 'Archivo a restaurar: :file',
+    'restore_first_backup_link' => 'Haga clic aquí para realizar la primera copia de seguridad ahora.',
     'folder_create_error' => 'Error al crear la nueva carpeta.',
     'folder_create_connection_error' => 'Error de conexión al crear la carpeta: :msg',
 

@@ -548,7 +548,9 @@ return [
     'backups_found' => ':count arquivos de backup encontrados nesta pasta.',
     'folder_load_error' => 'Erro ao carregar diretório: :msg',
     'repair_confirm' => 'Deseja iniciar a reindexação e otimização da base? Um backup prévio de segurança será gerado automaticamente.',
+    'repair_confirm_locks' => 'Deseja executar o checkpoint e liberar travas residuais?',
     'restore_file_prompt' => 'Arquivo a ser restaurado: :file',
+    'restore_first_backup_link' => 'Clique aqui para realizar o primeiro backup agora.',
     'folder_create_error' => 'Erro ao criar nova pasta.',
     'folder_create_connection_error' => 'Erro de conexão ao criar pasta: :msg',
 
