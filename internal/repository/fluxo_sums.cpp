@@ -24,7 +24,6 @@ MovementRange RangeOf(bool saldoAnterior, const FiltrosFluxo& f) {
     return {f.PeriodoMovIni, f.PeriodoMovFim};
 }
 
-
 void AddInList(WhereClause& w, std::string_view column, const std::vector<std::string>& codes) {
     if (codes.empty()) return;
     std::string cond = std::string(column) + " IN (";
@@ -94,14 +93,14 @@ std::vector<WhereClause> LedgerParts(const WhereClause& plain, const MovementRan
         edges.push_back(range.to.substr(0, 7));
     std::vector<WhereClause> parts;
     for (const auto& month : edges)
-        parts.push_back(
-            WithCondition(plain, "f.datamovimento >= ? AND f.datamovimento < ? AND " + db::HasSummaryMonth("f.datamovimento"),
-                 {month + "-", month + "."}));
+        parts.push_back(WithCondition(
+            plain, "f.datamovimento >= ? AND f.datamovimento < ? AND " + db::HasSummaryMonth("f.datamovimento"),
+            {month + "-", month + "."}));
     parts.push_back(WithCondition(plain,
-                         "f.codigofluxo IN (SELECT codigofluxo FROM fluxo INDEXED BY " +
-                             std::string(db::kMonthlessIndex) + " WHERE NOT " + db::HasSummaryMonth("datamovimento") +
-                             ")",
-                         {}));
+                                  "f.codigofluxo IN (SELECT codigofluxo FROM fluxo INDEXED BY " +
+                                      std::string(db::kMonthlessIndex) + " WHERE NOT " +
+                                      db::HasSummaryMonth("datamovimento") + ")",
+                                  {}));
     return parts;
 }
 
