@@ -134,6 +134,7 @@ std::vector<Request> RequestsFor(const LedgerFacts& f) {
         // numbers the rows.
         {"`/` next page by scroll, mid-ledger",
          "/?pagina=2&depois_de=" + std::to_string(f.entries / 2) + "&saldo_depois_de=0"},
+        {"`/` page 1 sorted by history", "/?sort_cols=f.historico_asc"},
         {"`/` history search", "/?historico=ATACADAO"},
         {"`/` history search, not containing", "/?historico=ATACADAO&historico_not_like=1"},
     };

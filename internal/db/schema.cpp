@@ -235,6 +235,15 @@ constexpr std::array<std::string_view, 8> kRepairs = {
     "UPDATE fluxo SET excluido = 'N' WHERE excluido IS NULL OR excluido = ''",
 };
 
+std::string MovementIndexColumnList() {
+    std::string list;
+    for (auto column : kMovementIndexColumns) {
+        if (!list.empty()) list += ", ";
+        list += column;
+    }
+    return list;
+}
+
 // Indexes that serve the ledger's default order and its carried balance,
 // and the start-up repair check. They change no result.
 std::vector<std::string> IndexDDL() {
@@ -245,8 +254,7 @@ std::vector<std::string> IndexDDL() {
         // forms of it under other names; each is replaced once.
         "DROP INDEX IF EXISTS idx_fluxo_movimento",
         "DROP INDEX IF EXISTS idx_fluxo_listagem",
-        "CREATE INDEX IF NOT EXISTS idx_fluxo_listagem_situacao ON fluxo(datamovimento, codigofluxo, excluido, "
-        "codigocontas, codigoplanodecontas, valorentrada, valorsaida, confirmacao)",
+        "CREATE INDEX IF NOT EXISTS idx_fluxo_listagem_situacao ON fluxo(" + MovementIndexColumnList() + ")",
         "CREATE INDEX IF NOT EXISTS idx_fluxo_reparo ON fluxo(codigofluxo) WHERE " + std::string(kNeedsRepair),
     };
 }

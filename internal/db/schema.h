@@ -12,6 +12,12 @@ std::span<const std::string_view> TableDDL();
 // The names of the eight tables, in creation order.
 std::span<const std::string_view> TableNames();
 
+// The columns of the movement-date index, in index order. Reading one of
+// these for an entry found through that index needs no visit to the table.
+inline constexpr std::string_view kMovementIndexColumns[] = {"datamovimento", "codigofluxo",         "excluido",
+                                                             "codigocontas",  "codigoplanodecontas", "valorentrada",
+                                                             "valorsaida",    "confirmacao"};
+
 // Creates missing tables, adds the columns older files lack and repairs the
 // NULLs older data left behind. Only a failed table creation is an error.
 Status migrateSchema(Connection& conn);

@@ -50,7 +50,9 @@ Expected<std::unique_ptr<FluxoCursor>> FluxoRepository::OpenExportCursor(const m
     if (!conn) return Wrap("erro ao consultar fluxo", conn.error());
     std::unique_ptr<FluxoCursor> cursor(new FluxoCursor(std::move(lease), std::move(*conn)));
     auto where = BuildWhere(false, filtros, user);
-    std::string sql = ListingSelectFrom() + where.WherePart() + " ORDER BY " + BuildOrderBy(filtros.SortCols);
+    const std::string orderBy = BuildOrderBy(filtros.SortCols);
+    std::string sql =
+        ListingSelectFrom(LedgerTable(where, orderBy, LedgerRead::Whole)) + where.WherePart() + " ORDER BY " + orderBy;
     if (auto st = cursor->Start(sql, where.Bound()); !st) return Wrap("erro ao consultar fluxo", st.error());
     return cursor;
 }

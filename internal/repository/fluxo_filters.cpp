@@ -1,5 +1,6 @@
 #include "internal/repository/fluxo_filters.h"
 
+#include "internal/db/schema.h"
 #include "internal/db/search_index.h"
 
 #include "internal/core/clock.h"
@@ -122,6 +123,17 @@ void AddShortcuts(Builder& b, const FiltrosFluxo& f) {
     if (f.CadastradoHoje) b.Add("DATE(f.datacadastro) = ?", core::TodayIso());
 }
 
+// Whether ordering by `column` makes every entry come from the table: an
+// entry column outside the movement-date index. Box and chart-line names come
+// from their own tables through codes the index holds.
+bool NeedsTableRow(std::string_view column) {
+    if (!column.starts_with("f.")) return false;
+    column.remove_prefix(2);
+    for (auto indexed : db::kMovementIndexColumns)
+        if (column == indexed) return false;
+    return true;
+}
+
 }  // namespace
 
 std::string WhereClause::WherePart() const { return Empty() ? std::string() : " WHERE " + Joined; }
@@ -155,7 +167,18 @@ WhereClause BuildWhere(bool saldoAnterior, const FiltrosFluxo& f, const SessionU
     AddInList(b, "f.codigocontas", f.Caixas);
     AddInList(b, "f.codigoplanodecontas", f.PlanosContas);
     if (!saldoAnterior) AddShortcuts(b, f);
-    return b.Finish();
+    WhereClause where = b.Finish();
+    where.MovementBounded = saldoAnterior || !f.PeriodoMovIni.empty() || !f.PeriodoMovFim.empty() || f.AtalhoHoje ||
+                            f.AtalhoSemana || f.AtalhoMes;
+    return where;
+}
+
+std::string LedgerTable(const WhereClause& where, std::string_view orderBy, LedgerRead read) {
+    const std::string_view first = orderBy.substr(0, orderBy.find_first_of(" ,"));
+    const bool byMovement = first == "f.datamovimento";
+    if (where.MovementBounded || byMovement) return "fluxo f";
+    if (read == LedgerRead::Whole || NeedsTableRow(first)) return "fluxo f NOT INDEXED";
+    return "fluxo f";
 }
 
 }  // namespace orlix::repository

@@ -30,6 +30,9 @@ struct WhereClause {
     std::vector<std::string> Conditions;
     std::vector<std::string> Args;
     std::string Joined;
+    // Whether a condition narrows the movement date in a way the
+    // movement-date index can use or evaluate (a period, a date shortcut).
+    bool MovementBounded = false;
 
     bool Empty() const { return Conditions.empty(); }
     // " WHERE " + Joined, or "" when there is no condition.
@@ -40,6 +43,19 @@ struct WhereClause {
 
 // `where` with one more condition and its arguments.
 WhereClause WithCondition(WhereClause where, std::string condition, std::vector<std::string> args);
+
+// How much of the selection a statement reads: one page (LIMIT) or all of it.
+enum class LedgerRead { Page, Whole };
+
+// The ledger table as a statement over `where` in `orderBy` names it: "fluxo
+// f", or "fluxo f NOT INDEXED" when reading the table straight through is the
+// cheap way. Without a movement-date bound SQLite may still walk the
+// movement-date index and fetch each entry from the table in that index's
+// order: one scattered read per entry, about ten times slower than reading
+// the table in its own order on a ledger typed out of date order. That
+// happens when every entry must be fetched — a whole result not in
+// movement-date order, or a page sorted on a column the index does not hold.
+std::string LedgerTable(const WhereClause& where, std::string_view orderBy, LedgerRead read);
 
 // Listing mode (saldoAnterior false) or previous-balance mode (true). Never
 // fails and never touches the database.

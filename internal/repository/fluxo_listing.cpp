@@ -49,11 +49,11 @@ Expected<Totais> SaldoAnteriorOn(db::Connection& conn, const FiltrosFluxo& filtr
 Expected<core::Money> NetOfFirstRows(db::Connection& conn, int64_t rows, const std::string& orderBy,
                                      const WhereClause& where) {
     if (rows <= 0) return core::Money();
-    std::string sql = "SELECT " + LiveCentsSum("COALESCE(f.valorentrada, 0)") + " - " +
-                      LiveCentsSum("COALESCE(f.valorsaida, 0)") +
-                      " FROM (SELECT f.valorentrada, f.valorsaida, f.excluido FROM fluxo f" +
-                      std::string(core::kJoinChartLine) + std::string(core::kJoinBox) + where.WherePart() +
-                      " ORDER BY " + orderBy + " LIMIT " + std::to_string(rows) + ") f";
+    std::string sql =
+        "SELECT " + LiveCentsSum("COALESCE(f.valorentrada, 0)") + " - " + LiveCentsSum("COALESCE(f.valorsaida, 0)") +
+        " FROM (SELECT f.valorentrada, f.valorsaida, f.excluido FROM " + LedgerTable(where, orderBy, LedgerRead::Page) +
+        std::string(core::kJoinChartLine) + std::string(core::kJoinBox) + where.WherePart() + " ORDER BY " + orderBy +
+        " LIMIT " + std::to_string(rows) + ") f";
     core::Money net;
     TRY_WRAP("erro ao calcular saldo transportado", conn.Query(sql, where.Bound(), [&](const db::Row& r) -> Status {
         net = r.Cents(0);
@@ -172,7 +172,7 @@ Expected<FluxoPage> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, cons
     if (filtros.SaldoAnterior && !filtros.PeriodoMovIni.empty() && page == 1 && !after)
         out.Items.push_back(PreviousBalanceRow(filtros.PeriodoMovIni, carried.ToStored()));
 
-    std::string sql = ListingSelectFrom() + start.where.WherePart();
+    std::string sql = ListingSelectFrom(LedgerTable(start.where, orderBy, LedgerRead::Page)) + start.where.WherePart();
     db::Args args = start.where.Bound();
     if (after) {
         sql += (start.where.Empty() ? " WHERE " : " AND ") + after->sql;

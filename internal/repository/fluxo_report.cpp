@@ -14,7 +14,16 @@ std::string LiveSum(std::string_view column, std::string_view alias) {
     return LiveCentsSum(column) + " AS " + std::string(alias);
 }
 
-std::string FromAllThree() { return " FROM fluxo f" + std::string(kJoinChartLine) + std::string(kJoinBox); }
+std::string FromAllThree(std::string_view table = "fluxo f") {
+    return " FROM " + std::string(table) + std::string(kJoinChartLine) + std::string(kJoinBox);
+}
+
+// Every selected entry of a detail report is read, with columns the
+// movement-date index does not hold.
+std::string DetailFrom(const WhereClause& w, std::string_view orderBy) {
+    return FromAllThree(LedgerTable(w, orderBy, LedgerRead::Whole)) + w.WherePart() + " ORDER BY " +
+           std::string(orderBy);
+}
 
 std::string SinteticoSQL(const WhereClause& w) {
     return "SELECT COALESCE(p.Mnemonico, '') AS mnemonico, p.Descricao AS descricao, " +
@@ -30,11 +39,11 @@ std::string AnaliticoSQL(const WhereClause& w) {
            "COALESCE(f.valorsaida, 0) AS valorsaida, c.descricao AS caixa_nome, "
            "COALESCE(p.Mnemonico, '') AS mnemonico, p.Descricao AS plano_nome, "
            "COALESCE(c.codigocontas, -1) AS caixa_codigo, COALESCE(p.CodigoPlanoDeContas, -1) AS plano_codigo" +
-           FromAllThree() + w.WherePart() +
            // Groups are boxes and lines by code, ordered by name: two lines
            // sharing a description stay two whole groups.
-           " ORDER BY c.descricao ASC, c.codigocontas ASC, p.Descricao ASC, p.CodigoPlanoDeContas ASC, "
-           "f.datamovimento ASC, f.codigofluxo ASC";
+           DetailFrom(w,
+                      "c.descricao ASC, c.codigocontas ASC, p.Descricao ASC, p.CodigoPlanoDeContas ASC, "
+                      "f.datamovimento ASC, f.codigofluxo ASC");
 }
 
 std::string ListagemSQL(const WhereClause& w) {
@@ -43,7 +52,7 @@ std::string ListagemSQL(const WhereClause& w) {
            "caixa_nome, p.Descricao AS plano_nome, COALESCE(f.valorentrada, 0) AS "
            "valorentrada, COALESCE(f.valorsaida, 0) AS valorsaida, COALESCE(f.dataocorrencia, '') AS "
            "dataocorrencia, f.confirmacao" +
-           FromAllThree() + w.WherePart() + " ORDER BY f.datamovimento ASC, f.codigofluxo ASC";
+           DetailFrom(w, "f.datamovimento ASC, f.codigofluxo ASC");
 }
 
 std::string FluxoFuturoSQL(const WhereClause& w) {
@@ -51,7 +60,7 @@ std::string FluxoFuturoSQL(const WhereClause& w) {
            "numerodocumento, COALESCE(f.historico, '') AS historico, c.descricao AS "
            "caixa_nome, p.Descricao AS plano_nome, COALESCE(f.valorentrada, 0) AS "
            "valorentrada, COALESCE(f.valorsaida, 0) AS valorsaida" +
-           FromAllThree() + w.WherePart() + " ORDER BY f.dataocorrencia ASC, f.codigofluxo ASC";
+           DetailFrom(w, "f.dataocorrencia ASC, f.codigofluxo ASC");
 }
 
 std::string DreSQL(const WhereClause& w) {

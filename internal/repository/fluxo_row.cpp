@@ -89,15 +89,13 @@ const std::string& TableColumnsSelect() {
     return sql;
 }
 
-const std::string& ListingSelectFrom() {
-    static const std::string sql = "SELECT " + TableColumns() +
-                                   ", COALESCE(p.Descricao, '') as descricao_plano, "
-                                   "COALESCE(p.CorFundo, '#ffffff') as cor_fundo_plano, "
-                                   "COALESCE(p.Mnemonico, '') as mnemonico_plano, "
-                                   "COALESCE(c.descricao, '') as descricao_conta "
-                                   "FROM fluxo f" +
-                                   std::string(core::kJoinChartLine) + std::string(core::kJoinBox);
-    return sql;
+std::string ListingSelectFrom(std::string_view table) {
+    static const std::string columns = "SELECT " + TableColumns() +
+                                       ", COALESCE(p.Descricao, '') as descricao_plano, "
+                                       "COALESCE(p.CorFundo, '#ffffff') as cor_fundo_plano, "
+                                       "COALESCE(p.Mnemonico, '') as mnemonico_plano, "
+                                       "COALESCE(c.descricao, '') as descricao_conta FROM ";
+    return columns + std::string(table) + std::string(core::kJoinChartLine) + std::string(core::kJoinBox);
 }
 
 Expected<Fluxo> ReadTableRow(const db::Row& row) {

@@ -8,8 +8,9 @@
 
 namespace orlix::repository {
 
-// "SELECT <columns> FROM fluxo f LEFT JOIN planodecontas p ... LEFT JOIN contas c ...".
-const std::string& ListingSelectFrom();
+// "SELECT <columns> FROM <table> LEFT JOIN planodecontas p ... LEFT JOIN contas c ...", the
+// table being the ledger as LedgerTable names it.
+std::string ListingSelectFrom(std::string_view table = "fluxo f");
 
 // Fills an entry from a row of ListingSelectFrom(). A numeric column holding
 // text that is no number cannot be read and fails the row.

@@ -1,0 +1,116 @@
+// How SQLite reads the ledger for pages, exports and detail reports. A read
+// that fetches every selected entry must not walk the movement-date index:
+// that costs one scattered table read per entry (seconds on a large ledger
+// typed out of date order) where reading the table straight costs a scan.
+// A read bounded or ordered by the movement date must keep the index.
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "internal/repository/fluxo_report.h"
+#include "tests/ledger/ledger_fixture.h"
+
+namespace orlix::ledgertest {
+namespace {
+
+std::vector<std::string>* recording = nullptr;
+
+int OnTrace(unsigned type, void*, void* p, void* x) {
+    if (type != SQLITE_TRACE_STMT || recording == nullptr) return 0;
+    if (const auto* text = static_cast<const char*>(x); text && std::string_view(text).starts_with("--")) return 0;
+    if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p))) {
+        recording->emplace_back(sql);
+        sqlite3_free(sql);
+    }
+    return 0;
+}
+
+int TraceNewConnection(sqlite3* db, const char**, const struct sqlite3_api_routines*) {
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, OnTrace, nullptr);
+    return SQLITE_OK;
+}
+
+constexpr std::string_view kIndexWalk = "SCAN f USING INDEX idx_fluxo_listagem_situacao";
+
+class ReadPlans : public LedgerDb {
+protected:
+    void SetUp() override {
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(TraceNewConnection));
+        LedgerDb::SetUp();
+        AddBox(1, "Caixa");
+        AddLine(1, "Vendas", "VND");
+        for (int i = 1; i <= 30; ++i)
+            AddEntry(i, "2024-0" + std::to_string(1 + i % 9) + "-1" + std::to_string(i % 10) + " 00:00:00", i, 0);
+    }
+    void TearDown() override {
+        recording = nullptr;
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(TraceNewConnection));
+    }
+
+    // The plan lines of a statement, one text.
+    std::string Plan(const std::string& sql) {
+        std::string plan;
+        auto st = Db().Query("EXPLAIN QUERY PLAN " + sql, {}, [&](const db::Row& r) -> Status {
+            plan += r.Text(3) + "\n";
+            return Ok();
+        });
+        EXPECT_TRUE(st) << sql << ": " << st.error().message;
+        return plan;
+    }
+
+    // The plans of the listing statements (those joining the box) a page makes.
+    std::string PagePlans(const models::FiltrosFluxo& f) {
+        std::vector<std::string> statements;
+        recording = &statements;
+        auto page = fluxo_->GetFluxos(f, Admin(), std::nullopt);
+        recording = nullptr;
+        EXPECT_TRUE(page) << page.error().message;
+        std::string plans;
+        for (const auto& sql : statements)
+            if (sql.find("LEFT JOIN contas c") != std::string::npos) plans += Plan(sql);
+        return plans;
+    }
+};
+
+TEST_F(ReadPlans, PagesWalkTheIndexOnlyWhenItBoundsOrOrdersThem) {
+    struct Case {
+        const char* name;
+        std::string sort, from, to;
+        int page;
+        bool walksIndex;
+    } cases[] = {
+        {"whole ledger by history", "f.historico_asc", "", "", 1, false},
+        {"whole ledger by due date, page 3", "f.dataocorrencia_desc", "", "", 3, false},
+        {"whole ledger in date order", "", "", "", 1, true},
+        {"whole ledger in date order, page 3", "", "", "", 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        models::FiltrosFluxo f;
+        f.SortCols = c.sort;
+        f.PeriodoMovIni = c.from;
+        f.PeriodoMovFim = c.to;
+        f.Pagina = c.page;
+        const std::string plans = PagePlans(f);
+        ASSERT_FALSE(plans.empty());
+        EXPECT_EQ(plans.find(kIndexWalk) != std::string::npos, c.walksIndex) << plans;
+    }
+    // A period is searched through the index, whatever the order.
+    models::FiltrosFluxo period;
+    period.SortCols = "f.historico_asc";
+    period.PeriodoMovIni = "2024-03-01";
+    period.PeriodoMovFim = "2024-03-31";
+    EXPECT_NE(PagePlans(period).find("SEARCH f USING INDEX idx_fluxo_listagem_situacao"), std::string::npos);
+}
+
+TEST_F(ReadPlans, DetailReportsOverEverythingReadTheTableStraight) {
+    const auto where = repository::BuildWhere(false, {}, Admin());
+    for (auto kind : {repository::ReportKind::Analitico, repository::ReportKind::FluxoFuturo}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        EXPECT_EQ(Plan(repository::ReportSQL(kind, where)).find(kIndexWalk), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace orlix::ledgertest
