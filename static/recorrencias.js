@@ -11,6 +11,12 @@ function syncFields() {
     f.quantidade.disabled = f.termino.value !== 'quantidade';
 }
 ['intervalo', 'termino'].forEach(function(n) { f[n].addEventListener('change', syncFields); });
+// Lines not shown for new recurrences stay available to one that uses one.
+function showUsedLine() {
+    f.codigoplanodecontas.querySelectorAll('option[data-hidden]').forEach(function(o) {
+        o.hidden = o.value !== f.codigoplanodecontas.value;
+    });
+}
 function money(v) { return v > 0 ? window.OrlixMoney.format(v, lang) : ''; }
 document.getElementById('recurrence-table').addEventListener('click', function(e) {
     var edit = e.target.closest('.js-edit');
@@ -19,6 +25,7 @@ document.getElementById('recurrence-table').addEventListener('click', function(e
     f.codigo.value = r.Codigo;
     f.codigocontas.value = r.CodigoContas;
     f.codigoplanodecontas.value = r.CodigoPlanoContas || '';
+    showUsedLine();
     f.numerodocumento.value = r.NumeroDocumento;
     f.historico.value = r.Historico;
     f.valorentrada.value = money(r.ValorEntrada);
@@ -37,6 +44,7 @@ document.getElementById('rec-btn-new').addEventListener('click', function() {
     form.reset();
     f.codigo.value = '0';
     f.inicio.value = today;
+    showUsedLine();
     syncFields();
 });
 // Ending a recurrence asks first: its form carries data-confirm (actions.js).

@@ -43,6 +43,21 @@ TEST_F(RecurrenceRoutes, SaveListAndEnd) {
     EXPECT_EQ(Call(server::handleEncerrarRecorrencia, end), "/recorrencias?msg=recurrence_not_found");
 }
 
+TEST_F(RecurrenceRoutes, ThePickersAreTheEditors) {
+    AddLine(1, "Aluguel", "ALU");
+    AddLine(2, "Antiga", "ANT");
+    Exec("UPDATE planodecontas SET mostrar = (CodigoPlanoDeContas = 1)");
+    FakeRequest get("GET");
+    httplib::Response page;
+    server::handleRecorrencias(*server_, *get, page);
+    EXPECT_NE(page.body.find("<option value=\"1\">Banco</option>"), std::string::npos);
+    EXPECT_NE(page.body.find("<option value=\"1\">Aluguel</option>"), std::string::npos);
+    // A line kept out of the pickers stays in the list, hidden, for a recurrence that names it.
+    EXPECT_NE(page.body.find("<option value=\"2\" data-hidden=\"1\" hidden>Antiga</option>"), std::string::npos);
+    EXPECT_NE(page.body.find("<option value=\"semanal\">"), std::string::npos);
+    EXPECT_NE(page.body.find("<option value=\"anual\">"), std::string::npos);
+}
+
 TEST_F(RecurrenceRoutes, RefusalsSaveNothing) {
     struct Case {
         const char* name;
