@@ -8,6 +8,11 @@ namespace {
 
 std::string LiveEntriesOfBox() { return "SELECT COUNT(*) FROM fluxo WHERE codigocontas = ? AND " + LiveCondition(""); }
 
+// A recurrence that has not ended keeps making entries for its box, even
+// after the user deleted every one it made so far.
+constexpr const char* kOpenRecurrencesOfBox =
+    "SELECT COUNT(*) FROM recorrencia WHERE codigocontas = ? AND encerrada = 0";
+
 // Ordinary users may touch only the boxes they can see: the same subquery the
 // ledger uses to hide reserved boxes.
 std::string UnreservedOnly(bool isAdmin) {
@@ -55,7 +60,9 @@ Status ContasRepository::SaveConta(const models::Conta& conta, bool isAdmin) {
 Status ContasRepository::DeleteConta(int64_t codigo, bool isAdmin) {
     auto lease = holder_.Use();
     return lease->Transaction([&](db::Connection& conn) -> Status {
-        if (TRY(conn.QueryInt(LiveEntriesOfBox(), {codigo})) > 0) return Error(ErrorCode::Refused, std::string(kContaEmUso));
+        if (TRY(conn.QueryInt(LiveEntriesOfBox(), {codigo})) > 0 ||
+            TRY(conn.QueryInt(kOpenRecurrencesOfBox, {codigo})) > 0)
+            return Error(ErrorCode::Refused, std::string(kContaEmUso));
         TRY(conn.Exec("DELETE FROM contas WHERE codigocontas = ?" + UnreservedOnly(isAdmin), {codigo}));
         if (conn.Changes() == 0) return Ok();
         // What was set for this box goes with it: a box imported or restored

@@ -44,6 +44,12 @@ TEST_F(Contas, BoxInUseCannotBeDeletedUntilItsEntriesAre) {
     EXPECT_EQ(Int("SELECT COUNT(*) FROM contas"), 1);
 
     Exec("UPDATE fluxo SET excluido = 'S' WHERE codigofluxo = 1");
+    // A recurrence still running for the box keeps it, though none of its entries is live.
+    Exec(
+        "INSERT INTO recorrencia (codigocontas, historico, intervalo, inicio, desde) "
+        "VALUES (1, 'aluguel', 'mensal', '2024-01-01', '2024-01-01')");
+    EXPECT_TRUE(repository::IsEmUso(contas_->DeleteConta(1).error()));
+    Exec("UPDATE recorrencia SET encerrada = 1");
     ASSERT_TRUE(contas_->DeleteConta(1));
     EXPECT_EQ(Int("SELECT COUNT(*) FROM contas"), 0);
     EXPECT_EQ(Int("SELECT COUNT(*) FROM fluxo WHERE codigocontas = 1"), 2);  // entries keep the old code
