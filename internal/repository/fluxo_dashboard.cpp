@@ -2,6 +2,9 @@
 // the largest exits and entries, and the day-by-day movement. Nothing here
 // fails towards the caller: a query that fails leaves its part zero or empty,
 // so the page always renders.
+#include <algorithm>
+#include <map>
+
 #include "internal/core/ascii.h"
 #include "internal/core/clock.h"
 #include "internal/core/money.h"
@@ -54,9 +57,6 @@ Condition PeriodCondition(const DashboardData& d, const models::SessionUser& use
     return c;
 }
 
-// The conditions already keep deleted entries out.
-std::string CentsTotal(std::string_view column) { return "COALESCE(" + core::SqlCentsSum(column) + ", 0)"; }
-
 // The same selection as PeriodCondition, phrased as a ledger filter so that
 // the totals come from the kept summary.
 void ReadTotals(db::Connection& conn, DashboardData& d, const models::SessionUser& user) {
@@ -73,34 +73,85 @@ void ReadTotals(db::Connection& conn, DashboardData& d, const models::SessionUse
     d.Saldo = (entradas - saidas).ToStored();
 }
 
-// The ten chart lines with the largest sums of `column`. The inner join
-// leaves out entries without a (known) chart line.
-std::vector<models::TopPlano> ReadTop(db::Connection& conn, const Condition& c, const std::string& column) {
+// The period's entries, read once: the day-by-day movement and, per chart
+// line that exists, the sums of the positive entries and of the positive
+// exits. Three grouped queries each read the whole period and sorted their
+// groups; one pass in the movement-date index's order needs neither.
+struct PeriodSums {
+    // Day ("" when the date cannot be read) -> entries, exits; in day order.
+    std::map<std::string, std::pair<int64_t, int64_t>> days;
+    // Chart line code -> its positive entries and exits (each with whether
+    // there was any: an amount under half a cent is positive yet adds zero).
+    struct Line {
+        int64_t entries = 0, exits = 0;
+        bool anyEntry = false, anyExit = false;
+    };
+    std::map<int64_t, Line> lines;
+};
+
+// Amounts are taken per entry as whole cents, as the ledger's sums take them
+// (NULL adds nothing); their int64 sums are the SQL sums exactly.
+Expected<PeriodSums> ReadPeriodSums(db::Connection& conn, const Condition& c) {
+    PeriodSums sums;
+    TRY(
+        conn.Query("SELECT strftime('%Y-%m-%d', f.datamovimento), p.CodigoPlanoDeContas, "
+                   "CAST(ROUND(f.valorentrada * 100) AS INTEGER), CAST(ROUND(f.valorsaida * 100) AS INTEGER), "
+                   "f.valorentrada > 0, f.valorsaida > 0 "
+                   "FROM fluxo f LEFT JOIN planodecontas p ON f.codigoplanodecontas = p.CodigoPlanoDeContas WHERE " +
+                       c.sql,
+                   c.args, [&](const db::Row& r) -> Status {
+                       const int64_t in = r.IsNull(2) ? 0 : r.Int(2), out = r.IsNull(3) ? 0 : r.Int(3);
+                       auto& day = sums.days[r.IsNull(0) ? std::string() : r.Text(0)];
+                       day.first += in;
+                       day.second += out;
+                       const bool positiveIn = r.Int(4) == 1, positiveOut = r.Int(5) == 1;
+                       if (r.IsNull(1) || (!positiveIn && !positiveOut)) return Ok();
+                       auto& line = sums.lines[r.Int(1)];
+                       if (positiveIn) {
+                           line.entries += in;
+                           line.anyEntry = true;
+                       }
+                       if (positiveOut) {
+                           line.exits += out;
+                           line.anyExit = true;
+                       }
+                       return Ok();
+                   }));
+    return sums;
+}
+
+// The names of the chart lines, "Outros" for a line without one.
+std::map<int64_t, std::string> LineNames(db::Connection& conn) {
+    std::map<int64_t, std::string> names;
+    (void)conn.Query("SELECT CodigoPlanoDeContas, COALESCE(Descricao, 'Outros') FROM planodecontas", {},
+                     [&](const db::Row& r) -> Status {
+                         names[r.Int(0)] = r.Text(1);
+                         return Ok();
+                     });  // a failure leaves the names empty and the lists show none
+    return names;
+}
+
+// The ten lines with the largest sums; equal sums in code order.
+std::vector<models::TopPlano> Top(const PeriodSums& sums, const std::map<int64_t, std::string>& names, bool exits) {
+    std::vector<std::pair<int64_t, int64_t>> totals;  // code, cents
+    for (const auto& [code, line] : sums.lines)
+        if (exits ? line.anyExit : line.anyEntry) totals.emplace_back(code, exits ? line.exits : line.entries);
+    std::stable_sort(totals.begin(), totals.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     std::vector<models::TopPlano> top;
-    auto st = conn.Query("SELECT COALESCE(p.Descricao, 'Outros') as plano, " + core::SqlCentsSum(column) +
-                             " as total FROM fluxo f JOIN planodecontas p ON f.codigoplanodecontas = "
-                             "p.CodigoPlanoDeContas WHERE " +
-                             c.sql + " AND " + column +
-                             " > 0 GROUP BY p.CodigoPlanoDeContas ORDER BY total DESC "
-                             "LIMIT 10",
-                         c.args, [&](const db::Row& r) -> Status {
-                             top.push_back({r.Text(0), r.Cents(1).ToStored()});
-                             return Ok();
-                         });
-    if (!st) top.clear();
+    for (const auto& [code, cents] : totals) {
+        if (top.size() == 10) break;
+        auto name = names.find(code);
+        if (name == names.end()) continue;
+        top.push_back({name->second, core::Money::FromCents(cents).ToStored()});
+    }
     return top;
 }
 
-std::vector<models::EvolucaoDiaria> ReadEvolution(db::Connection& conn, const Condition& c) {
+std::vector<models::EvolucaoDiaria> Evolution(const PeriodSums& sums) {
     std::vector<models::EvolucaoDiaria> days;
-    auto st = conn.Query(
-        "SELECT strftime('%Y-%m-%d', f.datamovimento) as data, " + CentsTotal("f.valorentrada") + " as entradas, " +
-            CentsTotal("f.valorsaida") + " as saidas FROM fluxo f WHERE " + c.sql + " GROUP BY data ORDER BY data ASC",
-        c.args, [&](const db::Row& r) -> Status {
-            days.push_back({r.IsNull(0) ? "" : r.Text(0), r.Cents(1).ToStored(), r.Cents(2).ToStored()});
-            return Ok();
-        });
-    if (!st) days.clear();
+    for (const auto& [day, amounts] : sums.days)
+        days.push_back(
+            {day, core::Money::FromCents(amounts.first).ToStored(), core::Money::FromCents(amounts.second).ToStored()});
     return days;
 }
 
@@ -122,9 +173,12 @@ DashboardData FluxoRepository::GetDashboardData(const std::string& dataIni, cons
     db::Connection& conn = **pooled;
     const Condition c = PeriodCondition(d, user);
     ReadTotals(conn, d, user);
-    d.Despesas = ReadTop(conn, c, "f.valorsaida");
-    d.Receitas = ReadTop(conn, c, "f.valorentrada");
-    d.Evolucao = ReadEvolution(conn, c);
+    auto sums = ReadPeriodSums(conn, c);
+    if (!sums) return d;
+    const auto names = LineNames(conn);
+    d.Despesas = Top(*sums, names, true);
+    d.Receitas = Top(*sums, names, false);
+    d.Evolucao = Evolution(*sums);
     return d;
 }
 

@@ -1,6 +1,7 @@
 // GetDashboardData: the period, the totals, the two top-ten lists and the
 // daily evolution, with deleted entries and reserved boxes left out.
 #include <ctime>
+#include <random>
 
 #include "internal/server/render/page_value.h"
 #include "page_fixture.h"
@@ -10,11 +11,64 @@ namespace {
 
 using repository::FluxoRepository;
 
+// The dashboard's lists as plain grouped queries over the same selection: the
+// reference the one-pass reading must match.
+struct Reference {
+    std::vector<std::pair<std::string, int64_t>> despesas, receitas;
+    std::vector<std::tuple<std::string, int64_t, int64_t>> days;
+};
+
 class DashboardData : public PageDb {
 protected:
     models::DashboardData Get(const std::string& ini, const std::string& fim, std::vector<std::string> caixas = {},
                               std::vector<std::string> planos = {}, models::SessionUser user = Admin()) {
         return S().FluxoRepo->GetDashboardData(ini, fim, caixas, planos, user);
+    }
+
+    Reference ReferenceFor(const std::string& ini, const std::string& fim, const std::vector<std::string>& caixas,
+                           const std::vector<std::string>& planos, const models::SessionUser& user) {
+        std::string where =
+            "f.datamovimento >= ? AND f.datamovimento < date(?, '+1 day') AND " + core::LiveCondition("f.");
+        db::Args args = {ini, fim};
+        auto in = [&](const std::string& column, const std::vector<std::string>& codes) {
+            if (codes.empty()) return;
+            where += " AND " + column + " IN (";
+            for (size_t i = 0; i < codes.size(); ++i) {
+                where += i ? ",?" : "?";
+                args.emplace_back(codes[i]);
+            }
+            where += ")";
+        };
+        in("f.codigocontas", caixas);
+        in("f.codigoplanodecontas", planos);
+        if (!models::IsAdmin(user)) where += " AND " + core::VisibleBoxCondition();
+        Reference ref;
+        auto top = [&](const std::string& column, std::vector<std::pair<std::string, int64_t>>& out) {
+            auto st = S().Holder->Use()->Query(
+                "SELECT COALESCE(p.Descricao, 'Outros'), " + core::SqlCentsSum(column) +
+                    " AS total FROM fluxo f JOIN planodecontas p ON f.codigoplanodecontas = p.CodigoPlanoDeContas "
+                    "WHERE " +
+                    where + " AND " + column +
+                    " > 0 GROUP BY p.CodigoPlanoDeContas "
+                    "ORDER BY total DESC, p.CodigoPlanoDeContas LIMIT 10",
+                args, [&](const db::Row& r) -> Status {
+                    out.emplace_back(r.Text(0), r.Int(1));
+                    return Ok();
+                });
+            EXPECT_TRUE(st) << st.error().message;
+        };
+        top("f.valorsaida", ref.despesas);
+        top("f.valorentrada", ref.receitas);
+        auto st = S().Holder->Use()->Query("SELECT strftime('%Y-%m-%d', f.datamovimento) AS data, COALESCE(" +
+                                               core::SqlCentsSum("f.valorentrada") + ", 0), COALESCE(" +
+                                               core::SqlCentsSum("f.valorsaida") + ", 0) FROM fluxo f WHERE " + where +
+                                               " GROUP BY data ORDER BY data",
+                                           args, [&](const db::Row& r) -> Status {
+                                               ref.days.emplace_back(r.IsNull(0) ? "" : r.Text(0), r.Int(1), r.Int(2));
+                                               return Ok();
+                                           });
+        EXPECT_TRUE(st) << st.error().message;
+        return ref;
     }
 };
 
@@ -147,6 +201,83 @@ TEST_F(DashboardData, DeletedEntriesAndReservedBoxesCountNowhere) {
         double top = 0;
         for (const auto& t : d.Receitas) top += t.Total;
         EXPECT_DOUBLE_EQ(top, c.entradas);
+    }
+}
+
+// Random ledgers (dates in every stored form and unreadable ones, NULL,
+// negative and sub-cent amounts, missing and unknown lines, deleted and
+// reserved entries) under random selections, for an administrator and an
+// ordinary user: the lists and days equal the grouped queries'.
+TEST_F(DashboardData, OnePassEqualsTheGroupedQueriesOnRandomLedgers) {
+    AddBox(1, "Caixa");
+    AddBox(2, "Banco");
+    AddBox(3, "Diretoria", true);
+    for (int i = 1; i <= 14; ++i) AddLine(i, i == 7 ? db::Arg(nullptr) : db::Arg("Linha " + std::to_string(i)));
+    std::mt19937 rng(20261216);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const char* forms[] = {"%s", "%s 10:00:00", "%sT08:30:00", "%s 23:59:59.5", "%s 00:00:00"};
+    for (int code = 1; code <= 600; ++code) {
+        char day[16], date[40];
+        std::snprintf(day, sizeof day, "2027-0%d-%02d", 1 + pick(3), 1 + pick(28));
+        std::snprintf(date, sizeof date, forms[pick(5)], day);
+        const int odd = pick(60);  // now and then no date, or a text in the period that reads as no day
+        const db::Arg when = odd == 0 ? db::Arg(nullptr) : odd == 1 ? db::Arg("2027-02-1x") : db::Arg(date);
+        auto amount = [&]() -> db::Arg {
+            switch (pick(8)) {
+                case 0: return nullptr;
+                case 1: return -static_cast<double>(1 + pick(5000)) / 100;
+                case 2: return 0.004;
+                case 3: return 0.0;
+                default: return static_cast<double>(1 + pick(900000)) / 100;
+            }
+        };
+        const db::Arg line = pick(10) == 0 ? db::Arg(nullptr) : db::Arg(int64_t{pick(16)});  // 0 and 15 name no line
+        const char* deleted[] = {"N", "S", "1", "0", "N", "N"};
+        Exec(
+            "INSERT INTO fluxo (codigofluxo, codigocontas, datamovimento, historico, codigoplanodecontas, "
+            "valorentrada, "
+            "valorsaida, confirmacao, usuario, excluido) VALUES (?, ?, ?, 'h', ?, ?, ?, 0, 'admin', ?)",
+            {int64_t{code}, int64_t{1 + pick(3)}, when, line, amount(), amount(), std::string(deleted[pick(6)])});
+    }
+
+    // A line whose only exit is under half a cent (listed, at zero) and two
+    // lines with equal sums larger than any other (listed by code).
+    AddLine(20, "Centavo");
+    AddEntry(601, "2027-02-10", 0, 0.004, 1, 20);
+    AddLine(22, "Empate B");
+    AddLine(21, "Empate A");
+    AddEntry(602, "2027-02-10", 0, 99999, 2, 22);
+    AddEntry(603, "2027-02-11", 0, 99999, 2, 21);
+
+    struct Selection {
+        std::string ini, fim;
+        std::vector<std::string> caixas, planos;
+    } selections[] = {
+        {"2027-01-01", "2027-03-31", {}, {}},           {"2027-02-01", "2027-02-28", {}, {}},
+        {"2027-01-15", "2027-03-10", {"1", "3"}, {}},   {"2027-01-01", "2027-03-31", {}, {"2", "5", "7", "15"}},
+        {"2027-02-01", "2027-02-28", {}, {"20", "21"}},
+    };
+    for (const auto& user : {Admin(), Ordinary()}) {
+        for (const auto& sel : selections) {
+            SCOPED_TRACE(user.Perfil + " " + sel.ini + ".." + sel.fim);
+            const auto d = Get(sel.ini, sel.fim, sel.caixas, sel.planos, user);
+            const Reference want = ReferenceFor(sel.ini, sel.fim, sel.caixas, sel.planos, user);
+            std::vector<std::pair<std::string, int64_t>> despesas, receitas;
+            for (const auto& t : d.Despesas) despesas.emplace_back(t.Plano, core::Money::FromStored(t.Total).Cents());
+            for (const auto& t : d.Receitas) receitas.emplace_back(t.Plano, core::Money::FromStored(t.Total).Cents());
+            EXPECT_EQ(despesas, want.despesas);
+            if (sel.planos.empty() && sel.caixas.empty() && sel.ini <= "2027-02-10") {
+                ASSERT_GE(despesas.size(), 2u);
+                EXPECT_EQ(despesas[0].first, "Empate A");
+            }
+            EXPECT_EQ(receitas, want.receitas);
+            std::vector<std::tuple<std::string, int64_t, int64_t>> days;
+            for (const auto& e : d.Evolucao)
+                days.emplace_back(e.Data, core::Money::FromStored(e.Entradas).Cents(),
+                                  core::Money::FromStored(e.Saidas).Cents());
+            EXPECT_EQ(days, want.days);
+            EXPECT_FALSE(days.empty());
+        }
     }
 }
 
