@@ -11,27 +11,6 @@
 namespace orlix::bench {
 namespace {
 
-Statements* recording = nullptr;
-
-int OnTrace(unsigned type, void*, void* p, void* x) {
-    if (type != SQLITE_TRACE_STMT || recording == nullptr) return 0;
-    // Text starting with "--" is a statement SQLite runs inside another (a
-    // trigger's, or the search index's own): replaying the outer one runs it.
-    if (const auto* text = static_cast<const char*>(x); text && std::string_view(text).starts_with("--")) return 0;
-    auto* stmt = static_cast<sqlite3_stmt*>(p);
-    if (char* sql = sqlite3_expanded_sql(stmt)) {
-        recording->emplace_back(sql);
-        sqlite3_free(sql);
-    }
-    return 0;
-}
-
-// Called by SQLite for every connection opened in this process.
-int TraceNewConnection(sqlite3* db, const char**, const struct sqlite3_api_routines*) {
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, OnTrace, nullptr);
-    return SQLITE_OK;
-}
-
 bool RunOne(sqlite3* db, const std::string& sql, size_t& cells) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
@@ -51,23 +30,6 @@ bool RunOne(sqlite3* db, const std::string& sql, size_t& cells) {
 }
 
 }  // namespace
-
-void TraceEveryNewConnection() {
-    static const bool installed = [] {
-        sqlite3_auto_extension(reinterpret_cast<void (*)()>(TraceNewConnection));
-        return true;
-    }();
-    (void)installed;  // the static only makes the registration happen once
-}
-
-Statements CaptureStatements(const std::function<void()>& work) {
-    TraceEveryNewConnection();
-    Statements out;
-    recording = &out;
-    work();
-    recording = nullptr;
-    return out;
-}
 
 double ReplayStatements(const std::string& dbPath, const Statements& statements) {
     auto start = std::chrono::steady_clock::now();

@@ -3,49 +3,27 @@
 // that costs one scattered table read per entry (seconds on a large ledger
 // typed out of date order) where reading the table straight costs a scan.
 // A read bounded or ordered by the movement date must keep the index.
-#include <sqlite3.h>
-
 #include <string>
 #include <vector>
 
 #include "internal/repository/fluxo_report.h"
 #include "tests/ledger/ledger_fixture.h"
+#include "tests/support/statement_capture.h"
 
 namespace orlix::ledgertest {
 namespace {
-
-std::vector<std::string>* recording = nullptr;
-
-int OnTrace(unsigned type, void*, void* p, void* x) {
-    if (type != SQLITE_TRACE_STMT || recording == nullptr) return 0;
-    if (const auto* text = static_cast<const char*>(x); text && std::string_view(text).starts_with("--")) return 0;
-    if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p))) {
-        recording->emplace_back(sql);
-        sqlite3_free(sql);
-    }
-    return 0;
-}
-
-int TraceNewConnection(sqlite3* db, const char**, const struct sqlite3_api_routines*) {
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, OnTrace, nullptr);
-    return SQLITE_OK;
-}
 
 constexpr std::string_view kIndexWalk = "SCAN f USING INDEX idx_fluxo_listagem_situacao";
 
 class ReadPlans : public LedgerDb {
 protected:
     void SetUp() override {
-        sqlite3_auto_extension(reinterpret_cast<void (*)()>(TraceNewConnection));
+        testing::TraceEveryNewConnection();  // before the fixture opens its connections
         LedgerDb::SetUp();
         AddBox(1, "Caixa");
         AddLine(1, "Vendas", "VND");
         for (int i = 1; i <= 30; ++i)
             AddEntry(i, "2024-0" + std::to_string(1 + i % 9) + "-1" + std::to_string(i % 10) + " 00:00:00", i, 0);
-    }
-    void TearDown() override {
-        recording = nullptr;
-        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(TraceNewConnection));
     }
 
     // The plan lines of a statement, one text.
@@ -61,10 +39,8 @@ protected:
 
     // The plans of the listing statements (those joining the box) a page makes.
     std::string PagePlans(const models::FiltrosFluxo& f) {
-        std::vector<std::string> statements;
-        recording = &statements;
-        auto page = fluxo_->GetFluxos(f, Admin(), std::nullopt);
-        recording = nullptr;
+        Expected<repository::FluxoPage> page = Error(ErrorCode::Internal, "not run");
+        const auto statements = testing::CaptureStatements([&] { page = fluxo_->GetFluxos(f, Admin(), std::nullopt); });
         EXPECT_TRUE(page) << page.error().message;
         std::string plans;
         for (const auto& sql : statements)
