@@ -1,6 +1,8 @@
 #include "internal/db/fluxo_summary.h"
 
 #include <chrono>
+#include <utility>
+#include <vector>
 #include <fmt/format.h>
 
 #include "internal/core/ledger_rules.h"
@@ -11,7 +13,7 @@ namespace {
 
 // Raised whenever a key expression or the layout changes: a file with another
 // number has its summary rebuilt when opened.
-constexpr int64_t kSummaryVersion = 2;
+constexpr int64_t kSummaryVersion = 3;
 
 constexpr std::string_view kTriggers[] = {"fluxo_resumo_inclui", "fluxo_resumo_altera", "fluxo_resumo_exclui"};
 
@@ -27,7 +29,20 @@ constexpr std::string_view kCreateTable = R"(CREATE TABLE fluxo_resumo (
     entradas INTEGER NOT NULL,
     saidas INTEGER NOT NULL,
     positivas_qtd INTEGER NOT NULL,
-    positivas INTEGER NOT NULL
+    positivas INTEGER NOT NULL,
+    entradas_positivas_qtd INTEGER NOT NULL,
+    entradas_positivas INTEGER NOT NULL
+))";
+
+// The same per day and box, without the chart line: a year of days stays a
+// few thousand rows, where by line it would be nearly one row per entry.
+constexpr std::string_view kCreateDayTable = R"(CREATE TABLE fluxo_resumo_dia (
+    dia TEXT NOT NULL,
+    codigocontas INTEGER,
+    situacao INTEGER NOT NULL,
+    quantidade INTEGER NOT NULL,
+    entradas INTEGER NOT NULL,
+    saidas INTEGER NOT NULL
 ))";
 
 std::string Col(std::string_view t, std::string_view name) { return std::string(t) + std::string(name); }
@@ -46,13 +61,19 @@ std::string RowCents(std::string_view t, std::string_view column) {
     return "COALESCE(ROUND(" + Col(t, column) + " * 100), 0)";
 }
 
-// Entries with a positive exit, and their exits: the ABC curve counts only those.
-std::string PositiveExit(std::string_view t) {
-    return "(CASE WHEN " + Col(t, "valorsaida") + " > 0 THEN 1 ELSE 0 END)";
+// Entries with a positive amount in `column`, and those amounts: the ABC
+// curve counts only positive exits, the dashboard's top lists positive
+// entries and exits.
+std::string Positive(std::string_view t, std::string_view column) {
+    return "(CASE WHEN " + Col(t, column) + " > 0 THEN 1 ELSE 0 END)";
 }
-std::string PositiveExitCents(std::string_view t) {
-    return "(CASE WHEN " + Col(t, "valorsaida") + " > 0 THEN " + RowCents(t, "valorsaida") + " ELSE 0 END)";
+std::string PositiveCents(std::string_view t, std::string_view column) {
+    return "(CASE WHEN " + Col(t, column) + " > 0 THEN " + RowCents(t, column) + " ELSE 0 END)";
 }
+std::string PositiveExit(std::string_view t) { return Positive(t, "valorsaida"); }
+std::string PositiveExitCents(std::string_view t) { return PositiveCents(t, "valorsaida"); }
+std::string PositiveEntry(std::string_view t) { return Positive(t, "valorentrada"); }
+std::string PositiveEntryCents(std::string_view t) { return PositiveCents(t, "valorentrada"); }
 
 // The summary row of the entry named by `t` ("NEW." or "OLD.").
 std::string KeyMatch(std::string_view t) {
@@ -61,37 +82,75 @@ std::string KeyMatch(std::string_view t) {
            " AND situacao = " + State(t);
 }
 
+// "column = column + value, ..." (or minus) for the summed columns of a row.
+std::string Shift(const std::vector<std::pair<std::string_view, std::string>>& columns, char sign) {
+    std::string out;
+    for (const auto& [name, value] : columns)
+        out += (out.empty() ? "" : ", ") + std::string(name) + " = " + std::string(name) + " " + sign + " " + value;
+    return out;
+}
+
+std::vector<std::pair<std::string_view, std::string>> MonthFigures(std::string_view t) {
+    return {{"quantidade", "1"},
+            {"entradas", RowCents(t, "valorentrada")},
+            {"saidas", RowCents(t, "valorsaida")},
+            {"positivas_qtd", PositiveExit(t)},
+            {"positivas", PositiveExitCents(t)},
+            {"entradas_positivas_qtd", PositiveEntry(t)},
+            {"entradas_positivas", PositiveEntryCents(t)}};
+}
+
 std::string AddRow(std::string_view t) {
     return "INSERT INTO fluxo_resumo (mes, codigocontas, codigoplanodecontas, confirmado, situacao, quantidade, "
-           "entradas, saidas, positivas_qtd, positivas) SELECT " +
+           "entradas, saidas, positivas_qtd, positivas, entradas_positivas_qtd, entradas_positivas) SELECT " +
            SummaryMonth(Col(t, "datamovimento")) + ", " + Col(t, "codigocontas") + ", " +
            Col(t, "codigoplanodecontas") + ", " + Confirmed(t) + ", " + State(t) +
-           ", 0, 0, 0, 0, 0 WHERE NOT EXISTS (SELECT 1 FROM fluxo_resumo WHERE " + KeyMatch(t) +
+           ", 0, 0, 0, 0, 0, 0, 0 WHERE NOT EXISTS (SELECT 1 FROM fluxo_resumo WHERE " + KeyMatch(t) +
            ");\n"
-           "UPDATE fluxo_resumo SET quantidade = quantidade + 1, entradas = entradas + " +
-           RowCents(t, "valorentrada") + ", saidas = saidas + " + RowCents(t, "valorsaida") +
-           ", positivas_qtd = positivas_qtd + " + PositiveExit(t) + ", positivas = positivas + " +
-           PositiveExitCents(t) + " WHERE " + KeyMatch(t) + ";\n";
+           "UPDATE fluxo_resumo SET " +
+           Shift(MonthFigures(t), '+') + " WHERE " + KeyMatch(t) + ";\n";
 }
 
 std::string RemoveRow(std::string_view t) {
-    return "UPDATE fluxo_resumo SET quantidade = quantidade - 1, entradas = entradas - " + RowCents(t, "valorentrada") +
-           ", saidas = saidas - " + RowCents(t, "valorsaida") + ", positivas_qtd = positivas_qtd - " + PositiveExit(t) +
-           ", positivas = positivas - " + PositiveExitCents(t) + " WHERE " + KeyMatch(t) +
+    return "UPDATE fluxo_resumo SET " + Shift(MonthFigures(t), '-') + " WHERE " + KeyMatch(t) +
            ";\nDELETE FROM fluxo_resumo WHERE quantidade = 0 AND " + KeyMatch(t) + ";\n";
+}
+
+// The day summary's row of the entry named by `t`; an entry without a
+// calendar day has none (its key is NULL and matches no row).
+std::string DayKeyMatch(std::string_view t) {
+    return "dia = " + SummaryDay(Col(t, "datamovimento")) + " AND codigocontas IS " + Col(t, "codigocontas") +
+           " AND situacao = " + State(t);
+}
+
+std::vector<std::pair<std::string_view, std::string>> DayFigures(std::string_view t) {
+    return {{"quantidade", "1"}, {"entradas", RowCents(t, "valorentrada")}, {"saidas", RowCents(t, "valorsaida")}};
+}
+
+std::string AddDayRow(std::string_view t) {
+    return "INSERT INTO fluxo_resumo_dia (dia, codigocontas, situacao, quantidade, entradas, saidas) SELECT " +
+           SummaryDay(Col(t, "datamovimento")) + ", " + Col(t, "codigocontas") + ", " + State(t) + ", 0, 0, 0 WHERE " +
+           HasSummaryDay(Col(t, "datamovimento")) + " AND NOT EXISTS (SELECT 1 FROM fluxo_resumo_dia WHERE " +
+           DayKeyMatch(t) + ");\nUPDATE fluxo_resumo_dia SET " + Shift(DayFigures(t), '+') + " WHERE " +
+           DayKeyMatch(t) + ";\n";
+}
+
+std::string RemoveDayRow(std::string_view t) {
+    return "UPDATE fluxo_resumo_dia SET " + Shift(DayFigures(t), '-') + " WHERE " + DayKeyMatch(t) +
+           ";\nDELETE FROM fluxo_resumo_dia WHERE quantidade = 0 AND " + DayKeyMatch(t) + ";\n";
 }
 
 // Edits that touch none of the summed columns (history, notes, user) leave
 // the summary alone.
 std::string TriggersSql() {
-    return "CREATE TRIGGER fluxo_resumo_inclui AFTER INSERT ON fluxo BEGIN\n" + AddRow("NEW.") +
+    return "CREATE TRIGGER fluxo_resumo_inclui AFTER INSERT ON fluxo BEGIN\n" + AddRow("NEW.") + AddDayRow("NEW.") +
            "END;\n"
            "CREATE TRIGGER fluxo_resumo_altera AFTER UPDATE OF datamovimento, codigocontas, codigoplanodecontas, "
            "confirmacao, excluido, valorentrada, valorsaida ON fluxo BEGIN\n" +
-           RemoveRow("OLD.") + AddRow("NEW.") +
+           RemoveRow("OLD.") + AddRow("NEW.") + RemoveDayRow("OLD.") + AddDayRow("NEW.") +
            "END;\n"
            "CREATE TRIGGER fluxo_resumo_exclui AFTER DELETE ON fluxo BEGIN\n" +
-           RemoveRow("OLD.") + "END;\n";
+           RemoveRow("OLD.") + RemoveDayRow("OLD.") + "END;\n";
 }
 
 // The summary counted afresh from the ledger, in the table's column order.
@@ -100,9 +159,17 @@ std::string FreshSummarySql() {
            " AS c, " + State("") +
            " AS s, COUNT(*), CAST(TOTAL(ROUND(valorentrada * 100)) AS INTEGER), "
            "CAST(TOTAL(ROUND(valorsaida * 100)) AS INTEGER), SUM(" +
-           PositiveExit("") + "), CAST(TOTAL(" + PositiveExitCents("") +
+           PositiveExit("") + "), CAST(TOTAL(" + PositiveExitCents("") + ") AS INTEGER), SUM(" + PositiveEntry("") +
+           "), CAST(TOTAL(" + PositiveEntryCents("") +
            ") AS INTEGER) FROM fluxo GROUP BY m, codigocontas, "
            "codigoplanodecontas, c, s";
+}
+
+std::string FreshDaySummarySql() {
+    return "SELECT " + SummaryDay("datamovimento") + " AS d, codigocontas, " + State("") +
+           " AS s, COUNT(*), CAST(TOTAL(ROUND(valorentrada * 100)) AS INTEGER), "
+           "CAST(TOTAL(ROUND(valorsaida * 100)) AS INTEGER) FROM fluxo WHERE " +
+           HasSummaryDay("datamovimento") + " GROUP BY d, codigocontas, s";
 }
 
 }  // namespace
@@ -113,9 +180,10 @@ Expected<bool> SummariesCurrent(Connection& conn) {
                       "AND name IN (";
     for (size_t i = 0; i < std::size(kTriggers); ++i) sql += (i ? ", '" : "'") + std::string(kTriggers[i]) + "'";
     sql += ")) = " + std::to_string(std::size(kTriggers)) +
-           " AND EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'fluxo_resumo')"
-           " AND EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = '" +
-           std::string(kMonthlessIndex) + "')";
+           " AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('fluxo_resumo', "
+           "'fluxo_resumo_dia')) = 2"
+           " AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN ('" +
+           std::string(kMonthlessIndex) + "', '" + std::string(kDaylessIndex) + "')) = 2";
     auto v = conn.QueryInt(sql);
     if (!v) return false;  // the version table itself is missing
     return *v == 1;
@@ -124,7 +192,9 @@ Expected<bool> SummariesCurrent(Connection& conn) {
 namespace {
 
 Status Rebuild(Connection& conn) {
-    std::string script = "DROP TABLE IF EXISTS fluxo_resumo;\nDROP TABLE IF EXISTS fluxo_resumo_versao;\n";
+    std::string script =
+        "DROP TABLE IF EXISTS fluxo_resumo;\nDROP TABLE IF EXISTS fluxo_resumo_dia;\nDROP TABLE IF EXISTS "
+        "fluxo_resumo_versao;\n";
     for (auto name : kTriggers) script += "DROP TRIGGER IF EXISTS " + std::string(name) + ";\n";
     script += std::string(kCreateTable) + ";\n";
     script += "INSERT INTO fluxo_resumo " + FreshSummarySql() + ";\n";
@@ -137,6 +207,12 @@ Status Rebuild(Connection& conn) {
     script += "DROP INDEX IF EXISTS " + std::string(kMonthlessIndex) + ";\n";
     script += "CREATE INDEX " + std::string(kMonthlessIndex) + " ON fluxo(codigofluxo) WHERE NOT " +
               HasSummaryMonth("datamovimento") + ";\n";
+    script += std::string(kCreateDayTable) + ";\n";
+    script += "INSERT INTO fluxo_resumo_dia " + FreshDaySummarySql() + ";\n";
+    script += "CREATE INDEX idx_fluxo_resumo_dia_chave ON fluxo_resumo_dia(dia, codigocontas, situacao);\n";
+    script += "DROP INDEX IF EXISTS " + std::string(kDaylessIndex) + ";\n";
+    script += "CREATE INDEX " + std::string(kDaylessIndex) + " ON fluxo(codigofluxo) WHERE NOT " +
+              HasSummaryDay("datamovimento") + ";\n";
     script += TriggersSql();
     script += "CREATE TABLE fluxo_resumo_versao (versao INTEGER NOT NULL);\n";
     script += "INSERT INTO fluxo_resumo_versao VALUES (" + std::to_string(kSummaryVersion) + ");\n";
@@ -149,6 +225,19 @@ std::span<const std::string_view> SummaryTriggers() { return kTriggers; }
 
 std::string SummaryMonth(std::string_view column) {
     return "(CASE WHEN " + HasSummaryMonth(column) + " THEN substr(" + std::string(column) + ", 1, 7) END)";
+}
+
+std::string SummaryDay(std::string_view column) {
+    return "(CASE WHEN " + HasSummaryDay(column) + " THEN substr(" + std::string(column) + ", 1, 10) END)";
+}
+
+std::string HasSummaryDay(std::string_view column) {
+    const std::string c(column);
+    // As for the month: the key is the day strftime reads, so the dashboard's
+    // days are the same from the summary as from the entries.
+    return "(typeof(" + c + ") = 'text' AND " + c +
+           " GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' AND strftime('%Y-%m-%d', " + c + ") IS substr(" + c +
+           ", 1, 10))";
 }
 
 std::string HasSummaryMonth(std::string_view column) {
@@ -190,10 +279,16 @@ Status EnsureSummaries(Connection& conn) {
 Expected<int64_t> SummaryMismatches(Connection& conn) {
     const std::string stored =
         "SELECT mes, codigocontas, codigoplanodecontas, confirmado, situacao, quantidade, entradas, saidas, "
-        "positivas_qtd, positivas FROM fluxo_resumo";
+        "positivas_qtd, positivas, entradas_positivas_qtd, entradas_positivas FROM fluxo_resumo";
     const std::string fresh = FreshSummarySql();
-    return conn.QueryInt("SELECT (SELECT COUNT(*) FROM (" + fresh + " EXCEPT " + stored +
-                         ")) + (SELECT COUNT(*) FROM (" + stored + " EXCEPT " + fresh + "))");
+    const std::string storedDays =
+        "SELECT dia, codigocontas, situacao, quantidade, entradas, saidas FROM fluxo_resumo_dia";
+    const std::string freshDays = FreshDaySummarySql();
+    auto differing = [](const std::string& a, const std::string& b) {
+        return "(SELECT COUNT(*) FROM (" + a + " EXCEPT " + b + "))";
+    };
+    return conn.QueryInt("SELECT " + differing(fresh, stored) + " + " + differing(stored, fresh) + " + " +
+                         differing(freshDays, storedDays) + " + " + differing(storedDays, freshDays));
 }
 
 }  // namespace orlix::db

@@ -17,6 +17,13 @@
 //                 as core::SqlCentsSum rounds it; deleted rows included
 //   positivas_qtd, positivas   count and exits of the entries whose exit
 //                 is above zero
+//   entradas_positivas_qtd, entradas_positivas   the same for entries
+//
+// Columns of fluxo_resumo_dia, the same by day and box only:
+//   dia           "YYYY-MM-DD" when datamovimento is text starting with that
+//                 calendar day (as strftime reads it); entries without one
+//                 have no row and are read from the ledger
+//   codigocontas, situacao, quantidade, entradas, saidas   as above
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +39,8 @@ inline constexpr std::string_view kSummaryTable = "fluxo_resumo";
 // this index's condition (the date functions block that proof), so readers
 // name it; the summary counts as current only while it exists.
 inline constexpr std::string_view kMonthlessIndex = "idx_fluxo_sem_mes";
+// The same for the entries whose movement date has no calendar day.
+inline constexpr std::string_view kDaylessIndex = "idx_fluxo_sem_dia";
 
 // The triggers on fluxo that keep the summary. A bulk load may drop them
 // for its run (db/bulk_load.h) and must end with RebuildSummaries.
@@ -42,6 +51,9 @@ std::span<const std::string_view> SummaryTriggers();
 std::string SummaryMonth(std::string_view column);
 // True (1) for the stored movement dates that have a month key.
 std::string HasSummaryMonth(std::string_view column);
+// The day summary's key, and whether a stored movement date has one.
+std::string SummaryDay(std::string_view column);
+std::string HasSummaryDay(std::string_view column);
 
 // True when the table, its triggers and the current layout's version are all
 // there, so the summary is exact and may answer instead of the ledger.

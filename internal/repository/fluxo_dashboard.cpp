@@ -58,14 +58,18 @@ Condition PeriodCondition(const DashboardData& d, const models::SessionUser& use
 }
 
 // The same selection as PeriodCondition, phrased as a ledger filter so that
-// the totals come from the kept summary.
-void ReadTotals(db::Connection& conn, DashboardData& d, const models::SessionUser& user) {
+// the figures come from the kept summaries.
+models::FiltrosFluxo SummaryFilter(const DashboardData& d) {
     models::FiltrosFluxo f;
     f.PeriodoMovIni = d.DataIni;
     f.PeriodoMovFim = d.DataFim;
     f.Caixas = NonBlank(d.Caixas);
     f.PlanosContas = NonBlank(d.Planos);
-    auto sums = SumSelected(conn, false, f, user);
+    return f;
+}
+
+void ReadTotals(db::Connection& conn, DashboardData& d, const models::SessionUser& user) {
+    auto sums = SumSelected(conn, false, SummaryFilter(d), user);
     const core::Money entradas = sums ? sums->Entradas : core::Money();
     const core::Money saidas = sums ? sums->Saidas : core::Money();
     d.TotalEntradas = entradas.ToStored();
@@ -120,6 +124,35 @@ Expected<PeriodSums> ReadPeriodSums(db::Connection& conn, const Condition& c) {
     return sums;
 }
 
+// The same sums from the summaries: the days from the day summary, the lines
+// from the monthly one, each with the few entries they leave to the ledger.
+// nullopt when the selection is beyond them (chart lines chosen, an odd date).
+Expected<std::optional<PeriodSums>> ReadSummedPeriod(db::Connection& conn, const DashboardData& d,
+                                                     const models::SessionUser& user) {
+    const models::FiltrosFluxo f = SummaryFilter(d);
+    const auto days = TRY(SummedDaySource(conn, f, user));
+    if (!days) return std::nullopt;
+    const auto lines = TRY(SummedRowSource(conn, f, user));
+    if (!lines) return std::nullopt;
+    PeriodSums sums;
+    TRY(conn.Query("SELECT x.dia, CAST(TOTAL(x.e) AS INTEGER), CAST(TOTAL(x.sd) AS INTEGER) FROM (" + days->Sql +
+                       ") x GROUP BY x.dia",
+                   days->Args, [&](const db::Row& r) -> Status {
+                       sums.days[r.IsNull(0) ? std::string() : r.Text(0)] = {r.Int(1), r.Int(2)};
+                       return Ok();
+                   }));
+    TRY(conn.Query(
+        "SELECT p.CodigoPlanoDeContas, SUM(x.peq), CAST(TOTAL(x.pe) AS INTEGER), SUM(x.pq), "
+        "CAST(TOTAL(x.ps) AS INTEGER) FROM (" +
+            lines->Sql + ") x JOIN planodecontas p ON x.plano = p.CodigoPlanoDeContas GROUP BY p.CodigoPlanoDeContas",
+        lines->Args, [&](const db::Row& r) -> Status {
+            const PeriodSums::Line line{r.Int(2), r.Int(4), r.Int(1) > 0, r.Int(3) > 0};
+            if (line.anyEntry || line.anyExit) sums.lines[r.Int(0)] = line;
+            return Ok();
+        }));
+    return sums;
+}
+
 // The names of the chart lines, "Outros" for a line without one.
 std::map<int64_t, std::string> LineNames(db::Connection& conn) {
     std::map<int64_t, std::string> names;
@@ -171,9 +204,10 @@ DashboardData FluxoRepository::GetDashboardData(const std::string& dataIni, cons
     auto pooled = lease->Acquire();
     if (!pooled) return d;
     db::Connection& conn = **pooled;
-    const Condition c = PeriodCondition(d, user);
     ReadTotals(conn, d, user);
-    auto sums = ReadPeriodSums(conn, c);
+    auto summed = ReadSummedPeriod(conn, d, user);
+    auto sums =
+        summed && *summed ? Expected<PeriodSums>(std::move(**summed)) : ReadPeriodSums(conn, PeriodCondition(d, user));
     if (!sums) return d;
     const auto names = LineNames(conn);
     d.Despesas = Top(*sums, names, true);

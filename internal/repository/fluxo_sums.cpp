@@ -24,6 +24,17 @@ MovementRange RangeOf(bool saldoAnterior, const FiltrosFluxo& f) {
     return {f.PeriodoMovIni, f.PeriodoMovFim};
 }
 
+// Whether a bound takes in its whole month. A date text with a calendar month
+// M is written "M-DD…" with DD from 01 to 31 (SQLite reads no other day, and
+// keeps "2024-02-30" in February), so it compares at or after M's first day
+// and before the next month's: a range that starts on M's first day or ends
+// on its last takes every such text, the summary answers for that month too,
+// and a year of whole months reads no entry from the ledger.
+bool StartsItsMonth(const std::string& day) { return day.ends_with("-01"); }
+bool EndsItsMonth(const std::string& day) {
+    return core::IsoDay(core::AddDays(*core::ParseIsoDay(day), 1)).ends_with("-01");
+}
+
 void AddInList(WhereClause& w, std::string_view column, const std::vector<std::string>& codes) {
     if (codes.empty()) return;
     std::string cond = std::string(column) + " IN (";
@@ -33,7 +44,8 @@ void AddInList(WhereClause& w, std::string_view column, const std::vector<std::s
 
 // The filter on the summary's columns. Whole months strictly inside the
 // range: every date text of such a month compares inside both bounds, since
-// the month's seven characters already differ from the bounds' own.
+// the month's seven characters already differ from the bounds' own; and a
+// bound's own month when the bound takes it whole.
 WhereClause SummaryWhere(bool saldoAnterior, const FiltrosFluxo& f, const SessionUser& user,
                          const MovementRange& range) {
     WhereClause w;
@@ -48,8 +60,11 @@ WhereClause SummaryWhere(bool saldoAnterior, const FiltrosFluxo& f, const Sessio
     else if (f.Situacao == "abertos")
         w = WithCondition(std::move(w), "s.confirmado = 0", {});
     w = WithCondition(std::move(w), "s.mes IS NOT NULL", {});
-    if (!range.from.empty()) w = WithCondition(std::move(w), "s.mes > ?", {range.from.substr(0, 7)});
-    if (!range.to.empty()) w = WithCondition(std::move(w), "s.mes < ?", {range.to.substr(0, 7)});
+    if (!range.from.empty())
+        w = WithCondition(std::move(w), StartsItsMonth(range.from) ? "s.mes >= ?" : "s.mes > ?",
+                          {range.from.substr(0, 7)});
+    if (!range.to.empty())
+        w = WithCondition(std::move(w), EndsItsMonth(range.to) ? "s.mes <= ?" : "s.mes < ?", {range.to.substr(0, 7)});
     AddInList(w, "s.codigocontas", f.Caixas);
     AddInList(w, "s.codigoplanodecontas", f.PlanosContas);
     return w;
@@ -81,15 +96,15 @@ void Add(LedgerSums& total, const LedgerSums& part) {
     total.Saidas += part.Saidas;
 }
 
-// The entries the summary leaves to the ledger: the months holding a bound
+// The entries the summary leaves to the ledger: the months a bound cuts
 // (every date text of month M lies in ["M-", "M.")), read through the
 // movement-date index, and the entries whose date has no month (through
 // their own partial index). A text of month M that is no calendar date is
 // in the second part only.
 std::vector<WhereClause> LedgerParts(const WhereClause& plain, const MovementRange& range) {
     std::vector<std::string> edges;
-    if (!range.from.empty()) edges.push_back(range.from.substr(0, 7));
-    if (!range.to.empty() && (edges.empty() || edges[0] != range.to.substr(0, 7)))
+    if (!range.from.empty() && !StartsItsMonth(range.from)) edges.push_back(range.from.substr(0, 7));
+    if (!range.to.empty() && !EndsItsMonth(range.to) && (edges.empty() || edges[0] != range.to.substr(0, 7)))
         edges.push_back(range.to.substr(0, 7));
     std::vector<WhereClause> parts;
     for (const auto& month : edges)
@@ -218,17 +233,53 @@ Expected<std::optional<SummedSource>> SummedRowSource(db::Connection& conn, cons
         "SELECT s.codigoplanodecontas AS plano, s.mes AS mes, "
         "CASE WHEN s.situacao = 1 THEN 0 ELSE s.entradas END AS e, "
         "CASE WHEN s.situacao = 1 THEN 0 ELSE s.saidas END AS sd, s.positivas_qtd AS pq, "
-        "CASE WHEN s.situacao = 1 THEN 0 ELSE s.positivas END AS ps FROM fluxo_resumo s" +
+        "CASE WHEN s.situacao = 1 THEN 0 ELSE s.positivas END AS ps, s.entradas_positivas_qtd AS peq, "
+        "CASE WHEN s.situacao = 1 THEN 0 ELSE s.entradas_positivas END AS pe FROM fluxo_resumo s" +
         summary.WherePart();
     out.Args = summary.Bound();
+    const std::string liveEntry = "ROUND((" + LiveAmount("f.valorentrada") + ") * 100)";
     const std::string liveExit = "ROUND((" + LiveAmount("f.valorsaida") + ") * 100)";
     for (const auto& part : LedgerParts(BuildWhere(false, f, user), range)) {
-        out.Sql += " UNION ALL SELECT f.codigoplanodecontas, strftime('%Y-%m', f.datamovimento), ROUND((" +
-                   LiveAmount("f.valorentrada") + ") * 100), " + liveExit +
-                   ", CASE WHEN f.valorsaida > 0 THEN 1 ELSE 0 END, CASE WHEN f.valorsaida > 0 THEN " + liveExit +
-                   " ELSE 0 END FROM fluxo f" + part.WherePart();
+        out.Sql += " UNION ALL SELECT f.codigoplanodecontas, strftime('%Y-%m', f.datamovimento), " + liveEntry + ", " +
+                   liveExit + ", CASE WHEN f.valorsaida > 0 THEN 1 ELSE 0 END, CASE WHEN f.valorsaida > 0 THEN " +
+                   liveExit + " ELSE 0 END, CASE WHEN f.valorentrada > 0 THEN 1 ELSE 0 END, CASE WHEN " +
+                   "f.valorentrada > 0 THEN " + liveEntry + " ELSE 0 END FROM fluxo f" + part.WherePart();
         Append(out.Args, part.Bound());
     }
+    return out;
+}
+
+Expected<std::optional<SummedSource>> SummedDaySource(db::Connection& conn, const FiltrosFluxo& f,
+                                                      const SessionUser& user) {
+    // The day summary has neither chart lines nor confirmation, and the
+    // dashboard wants only live entries.
+    if (!f.PlanosContas.empty() || f.Situacao == "baixados" || f.Situacao == "abertos" || f.SomenteExcluidos ||
+        f.MostrarExcluidos)
+        return std::nullopt;
+    if (!SummaryCanAnswer(false, f, user) || !TRY(db::SummariesCurrent(conn))) return std::nullopt;
+    WhereClause w = WithCondition({}, "s.situacao = 0", {});
+    if (!models::IsAdmin(user)) w = WithCondition(std::move(w), core::VisibleBoxCondition("s."), {});
+    // An entry's text starts with its key D, so it compares with a day as D
+    // does: the ledger's bounds apply to the key unchanged. (Not "D <= to":
+    // SQLite reads "2024-02-30" as a day of its own, after the 29th.)
+    if (!f.PeriodoMovIni.empty())
+        w = WithCondition(std::move(w), "s.dia " + core::FromDay(f.PeriodoMovIni).op + " ?",
+                          {core::FromDay(f.PeriodoMovIni).value});
+    if (!f.PeriodoMovFim.empty())
+        w = WithCondition(std::move(w), "s.dia " + core::UpToDay(f.PeriodoMovFim).op + " ?",
+                          {core::UpToDay(f.PeriodoMovFim).value});
+    AddInList(w, "s.codigocontas", f.Caixas);
+    SummedSource out;
+    out.Sql = "SELECT s.dia AS dia, s.entradas AS e, s.saidas AS sd FROM fluxo_resumo_dia s" + w.WherePart();
+    out.Args = w.Bound();
+    const WhereClause dayless =
+        WithCondition(BuildWhere(false, f, user),
+                      "f.codigofluxo IN (SELECT codigofluxo FROM fluxo INDEXED BY " + std::string(db::kDaylessIndex) +
+                          " WHERE NOT " + db::HasSummaryDay("datamovimento") + ")",
+                      {});
+    out.Sql += " UNION ALL SELECT strftime('%Y-%m-%d', f.datamovimento), ROUND((" + LiveAmount("f.valorentrada") +
+               ") * 100), ROUND((" + LiveAmount("f.valorsaida") + ") * 100) FROM fluxo f" + dayless.WherePart();
+    Append(out.Args, dayless.Bound());
     return out;
 }
 

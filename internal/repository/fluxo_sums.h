@@ -34,12 +34,22 @@ Expected<LedgerSums> SumSelectedPlain(db::Connection& conn, const WhereClause& w
 // group or per entry read from the ledger, with the columns plano (chart
 // line code), mes (strftime('%Y-%m') of the movement date), e and sd (live
 // entries and exits in cents), pq and ps (how many entries have an exit
-// above zero, and those exits). nullopt when the summary cannot answer.
+// above zero, and those exits), peq and pe (the same for entries). nullopt
+// when the summary cannot answer.
 struct SummedSource {
     std::string Sql;
     db::Args Args;
 };
 Expected<std::optional<SummedSource>> SummedRowSource(db::Connection& conn, const models::FiltrosFluxo& filtros,
+                                                      const models::SessionUser& user);
+
+// The entries a filter selects as rows of dia (strftime('%Y-%m-%d') of the
+// movement date, NULL when it reads as no day), e and sd (live entries and
+// exits in cents), from the day summary and the few entries it leaves to the
+// ledger: the dashboard's day-by-day movement. nullopt when the filter names
+// chart lines, a confirmation state or deleted entries, or the summary
+// cannot answer.
+Expected<std::optional<SummedSource>> SummedDaySource(db::Connection& conn, const models::FiltrosFluxo& filtros,
                                                       const models::SessionUser& user);
 
 // Where a page deep in the movement-date order starts, found by month: the

@@ -43,7 +43,10 @@ db::Arg RandomDate(std::mt19937& rng) {
     const int year = std::uniform_int_distribution<int>(2023, 2025)(rng);
     const int month = std::uniform_int_distribution<int>(1, 12)(rng);
     int day = std::uniform_int_distribution<int>(1, 28)(rng);
-    if (Chance(rng, 30)) day = Chance(rng, 50) ? 1 : 28;
+    // Month edges are where the summary and the ledger meet.
+    static const int lastDay[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int last = month == 2 && year != 2024 ? 28 : lastDay[month - 1];
+    if (Chance(rng, 30)) day = Pick(rng, std::vector<int>{1, 28, last});
     static const std::vector<std::string> times = {" 00:00:00", " 23:59:59", " 12:30:00", ""};
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
@@ -71,9 +74,9 @@ db::Args RandomRow(std::mt19937& rng) {
 }
 
 std::string RandomDay(std::mt19937& rng) {
-    static const std::vector<std::string> days = {"",           "",           "2023-12-31", "2024-01-01",
-                                                  "2024-01-31", "2024-02-01", "2024-02-29", "2024-06-15",
-                                                  "2025-01-01", "2025-12-31", "2024-13-01", "2024-1-5"};
+    static const std::vector<std::string> days = {
+        "",           "",           "2023-12-31", "2024-01-01", "2024-01-31", "2024-02-01", "2024-02-29", "2024-06-15",
+        "2025-01-01", "2025-12-31", "2024-13-01", "2024-1-5",   "2024-02-28", "2023-02-28", "2024-04-30", "2024-05-01"};
     return Pick(rng, days);
 }
 
@@ -207,6 +210,35 @@ protected:
         }
         return answered;
     }
+    // The day-by-day movement read through the day summary equals the plain
+    // query grouped by strftime's day; returns how many it answered.
+    int CompareDays(std::mt19937& rng, int n) {
+        auto conn = database_->Acquire();
+        int answered = 0;
+        for (int i = 0; i < n; ++i) {
+            FiltrosFluxo f = RandomFilter(rng);
+            f.PlanosContas.clear();  // the day summary has no lines: such filters fall back
+            for (const auto& user : {Admin(), Ordinary()}) {
+                auto source = repository::SummedDaySource(**conn, f, user);
+                EXPECT_TRUE(source) << source.error().message;
+                if (!source || !*source) continue;
+                ++answered;
+                SCOPED_TRACE("filter " + std::to_string(i) + " ini=" + f.PeriodoMovIni + " fim=" + f.PeriodoMovFim +
+                             " user " + user.Usuario);
+                const auto where = repository::BuildWhere(false, f, user);
+                EXPECT_EQ(Cells(**conn,
+                                "SELECT x.dia, CAST(TOTAL(x.e) AS INTEGER), CAST(TOTAL(x.sd) AS INTEGER) FROM (" +
+                                    (*source)->Sql + ") x GROUP BY x.dia ORDER BY x.dia",
+                                (*source)->Args),
+                          Cells(**conn,
+                                "SELECT strftime('%Y-%m-%d', f.datamovimento) AS d, " +
+                                    core::LiveCentsSum("f.valorentrada") + ", " + core::LiveCentsSum("f.valorsaida") +
+                                    " FROM fluxo f" + where.WherePart() + " GROUP BY d ORDER BY d",
+                                where.Bound()));
+            }
+        }
+        return answered;
+    }
     static std::vector<std::string> Cells(db::Connection& conn, const std::string& sql, const db::Args& args) {
         std::vector<std::string> cells;
         auto st = conn.Query(sql, args, [&](const db::Row& r) -> Status {
@@ -231,10 +263,12 @@ TEST_F(SummaryProperty, FastPathsEqualThePlainQuery) {
         EXPECT_EQ(Mismatches(), 0);
         EXPECT_GT(CompareFilters(rng, 60), 100) << "the summary answered too few filters to prove anything";
         EXPECT_GT(CompareReports(rng, 30), 10) << "the summary answered too few reports to prove anything";
+        EXPECT_GT(CompareDays(rng, 60), 10) << "the day summary answered too few filters to prove anything";
         ChangeRandomRows(rng, 300);
         EXPECT_EQ(Mismatches(), 0);
         CompareFilters(rng, 40);
         CompareReports(rng, 20);
+        CompareDays(rng, 20);
     }
 }
 
@@ -253,6 +287,10 @@ TEST_F(SummaryProperty, RebuiltWhenMissingOrOutdatedAndCheckedByTheDiagnostics) 
         {"trigger dropped", {"DROP TRIGGER fluxo_resumo_altera"}},
         {"older version", {"UPDATE fluxo_resumo_versao SET versao = versao - 1"}},
         {"no version", {"DROP TABLE fluxo_resumo_versao"}},
+        {"no day summary",
+         {"DROP TRIGGER fluxo_resumo_inclui", "DROP TRIGGER fluxo_resumo_altera", "DROP TRIGGER fluxo_resumo_exclui",
+          "DROP TABLE fluxo_resumo_dia"}},
+        {"no index of the dayless entries", {"DROP INDEX idx_fluxo_sem_dia"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,6 +307,8 @@ TEST_F(SummaryProperty, RebuiltWhenMissingOrOutdatedAndCheckedByTheDiagnostics) 
     }
     Exec("UPDATE fluxo_resumo SET entradas = entradas + 1 WHERE rowid = (SELECT MIN(rowid) FROM fluxo_resumo)");
     EXPECT_EQ(Mismatches(), 2) << "the changed row is missing from one side and extra on the other";
+    Exec("UPDATE fluxo_resumo_dia SET saidas = saidas + 1 WHERE rowid = (SELECT MIN(rowid) FROM fluxo_resumo_dia)");
+    EXPECT_EQ(Mismatches(), 4) << "a changed day counts as the month does";
     auto conn = database_->Acquire();
     ASSERT_TRUE(db::RebuildSummaries(**conn));
     EXPECT_EQ(Mismatches(), 0);

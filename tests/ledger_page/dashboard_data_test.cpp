@@ -215,11 +215,13 @@ TEST_F(DashboardData, OnePassEqualsTheGroupedQueriesOnRandomLedgers) {
     for (int i = 1; i <= 14; ++i) AddLine(i, i == 7 ? db::Arg(nullptr) : db::Arg("Linha " + std::to_string(i)));
     std::mt19937 rng(20261216);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    const char* forms[] = {"%s", "%s 10:00:00", "%sT08:30:00", "%s 23:59:59.5", "%s 00:00:00"};
+    // The last form reads as the next day (strftime takes it to UTC): the
+    // day summary leaves it to the ledger.
+    const char* forms[] = {"%s", "%s 10:00:00", "%sT08:30:00", "%s 23:59:59.5", "%s 00:00:00", "%sT23:00:00-03:00"};
     for (int code = 1; code <= 600; ++code) {
         char day[16], date[40];
         std::snprintf(day, sizeof day, "2027-0%d-%02d", 1 + pick(3), 1 + pick(28));
-        std::snprintf(date, sizeof date, forms[pick(5)], day);
+        std::snprintf(date, sizeof date, forms[pick(6)], day);
         const int odd = pick(60);  // now and then no date, or a text in the period that reads as no day
         const db::Arg when = odd == 0 ? db::Arg(nullptr) : odd == 1 ? db::Arg("2027-02-1x") : db::Arg(date);
         auto amount = [&]() -> db::Arg {
