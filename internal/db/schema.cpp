@@ -254,7 +254,8 @@ std::vector<std::string> IndexDDL() {
         // forms of it under other names; each is replaced once.
         "DROP INDEX IF EXISTS idx_fluxo_movimento",
         "DROP INDEX IF EXISTS idx_fluxo_listagem",
-        "CREATE INDEX IF NOT EXISTS idx_fluxo_listagem_situacao ON fluxo(" + MovementIndexColumnList() + ")",
+        "CREATE INDEX IF NOT EXISTS " + std::string(kMovementIndexName) + " ON fluxo(" + MovementIndexColumnList() +
+            ")",
         "CREATE INDEX IF NOT EXISTS idx_fluxo_reparo ON fluxo(codigofluxo) WHERE " + std::string(kNeedsRepair),
     };
 }

@@ -14,6 +14,7 @@ std::span<const std::string_view> TableNames();
 
 // The columns of the movement-date index, in index order. Reading one of
 // these for an entry found through that index needs no visit to the table.
+inline constexpr std::string_view kMovementIndexName = "idx_fluxo_listagem_situacao";
 inline constexpr std::string_view kMovementIndexColumns[] = {"datamovimento", "codigofluxo",         "excluido",
                                                              "codigocontas",  "codigoplanodecontas", "valorentrada",
                                                              "valorsaida",    "confirmacao"};

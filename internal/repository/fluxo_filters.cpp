@@ -170,6 +170,7 @@ WhereClause BuildWhere(bool saldoAnterior, const FiltrosFluxo& f, const SessionU
     WhereClause where = b.Finish();
     where.MovementBounded = saldoAnterior || !f.PeriodoMovIni.empty() || !f.PeriodoMovFim.empty() || f.AtalhoHoje ||
                             f.AtalhoSemana || f.AtalhoMes;
+    where.TextNarrowed = (!f.Historico.empty() && !f.HistoricoNotLike) || (!f.Documento.empty() && !f.DocumentoNotLike);
     return where;
 }
 
@@ -179,6 +180,16 @@ std::string LedgerTable(const WhereClause& where, std::string_view orderBy, Ledg
     if (where.MovementBounded || byMovement) return "fluxo f";
     if (read == LedgerRead::Whole || NeedsTableRow(first)) return "fluxo f NOT INDEXED";
     return "fluxo f";
+}
+
+std::string SearchPageTable(const WhereClause& where, std::string_view orderBy, int64_t rowsNeeded, int64_t matches,
+                            int64_t entries) {
+    const std::string_view first = orderBy.substr(0, orderBy.find_first_of(" ,"));
+    const bool walkCheaper = matches > 0 && static_cast<double>(rowsNeeded) * static_cast<double>(entries) <
+                                                10.0 * static_cast<double>(matches) * static_cast<double>(matches);
+    if (where.TextNarrowed && first == "f.datamovimento" && walkCheaper)
+        return "fluxo f INDEXED BY " + std::string(db::kMovementIndexName);
+    return LedgerTable(where, orderBy, LedgerRead::Page);
 }
 
 }  // namespace orlix::repository

@@ -33,6 +33,9 @@ struct WhereClause {
     // Whether a condition narrows the movement date in a way the
     // movement-date index can use or evaluate (a period, a date shortcut).
     bool MovementBounded = false;
+    // Whether a text search ("contains") narrows the entries through the
+    // search index.
+    bool TextNarrowed = false;
 
     bool Empty() const { return Conditions.empty(); }
     // " WHERE " + Joined, or "" when there is no condition.
@@ -56,6 +59,16 @@ enum class LedgerRead { Page, Whole };
 // happens when every entry must be fetched — a whole result not in
 // movement-date order, or a page sorted on a column the index does not hold.
 std::string LedgerTable(const WhereClause& where, std::string_view orderBy, LedgerRead read);
+
+// The table for a page in movement-date order of a text search that
+// selects `matches` of about `entries` entries. SQLite fetches every match
+// through the search index and sorts them all, one scattered read per match,
+// even for page 1 of a common word; walking the movement-date index in order
+// and testing each entry's code against the matches stops after the page.
+// The walk passes about rowsNeeded * entries / matches index entries, each
+// about a tenth of a fetched entry: it is chosen when that costs less.
+std::string SearchPageTable(const WhereClause& where, std::string_view orderBy, int64_t rowsNeeded, int64_t matches,
+                            int64_t entries);
 
 // Listing mode (saldoAnterior false) or previous-balance mode (true). Never
 // fails and never touches the database.

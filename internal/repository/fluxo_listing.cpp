@@ -46,14 +46,29 @@ Expected<Totais> SaldoAnteriorOn(db::Connection& conn, const FiltrosFluxo& filtr
     return t;
 }
 
+// About how many entries the ledger holds, for choosing a plan: codes are
+// handed out in increasing order, so the last one is never below the count
+// and costs one step of the table's own order.
+Expected<int64_t> LedgerSize(db::Connection& conn) {
+    return TRY_WRAP("erro ao consultar fluxo", conn.QueryInt("SELECT COALESCE(MAX(codigofluxo), 0) FROM fluxo"));
+}
+
+// What a text search's page reads choose their plan by (SearchPageTable):
+// how many entries the search selects and about how many the ledger holds.
+// Zeros for a page without a search.
+struct SearchFigures {
+    int64_t matches = 0, entries = 0;
+};
+
 Expected<core::Money> NetOfFirstRows(db::Connection& conn, int64_t rows, const std::string& orderBy,
-                                     const WhereClause& where) {
+                                     const WhereClause& where, const SearchFigures& search = {}) {
     if (rows <= 0) return core::Money();
-    std::string sql =
-        "SELECT " + LiveCentsSum("COALESCE(f.valorentrada, 0)") + " - " + LiveCentsSum("COALESCE(f.valorsaida, 0)") +
-        " FROM (SELECT f.valorentrada, f.valorsaida, f.excluido FROM " + LedgerTable(where, orderBy, LedgerRead::Page) +
-        std::string(core::kJoinChartLine) + std::string(core::kJoinBox) + where.WherePart() + " ORDER BY " + orderBy +
-        " LIMIT " + std::to_string(rows) + ") f";
+    std::string sql = "SELECT " + LiveCentsSum("COALESCE(f.valorentrada, 0)") + " - " +
+                      LiveCentsSum("COALESCE(f.valorsaida, 0)") +
+                      " FROM (SELECT f.valorentrada, f.valorsaida, f.excluido FROM " +
+                      SearchPageTable(where, orderBy, rows, search.matches, search.entries) +
+                      std::string(core::kJoinChartLine) + std::string(core::kJoinBox) + where.WherePart() +
+                      " ORDER BY " + orderBy + " LIMIT " + std::to_string(rows) + ") f";
     core::Money net;
     TRY_WRAP("erro ao calcular saldo transportado", conn.Query(sql, where.Bound(), [&](const db::Row& r) -> Status {
         net = r.Cents(0);
@@ -77,18 +92,19 @@ struct PageStart {
 };
 
 Expected<PageStart> FindPageStart(db::Connection& conn, int64_t offset, const std::string& orderBy,
-                                  const FiltrosFluxo& filtros, const SessionUser& user, WhereClause where) {
+                                  const FiltrosFluxo& filtros, const SessionUser& user, WhereClause where,
+                                  const SearchFigures& search) {
     const auto terms = OrderTerms(filtros.SortCols);
     if (offset > 0 && !terms.empty() && terms.front().column == "f.datamovimento") {
         auto seek =
             TRY_WRAP("erro ao consultar fluxo", SeekByMonth(conn, filtros, user, offset, terms.front().descending));
         if (seek) {
             PageStart start{WithCondition(std::move(where), seek->Condition, {seek->Arg}), seek->Skip, seek->Before};
-            start.before += TRY(NetOfFirstRows(conn, start.skip, orderBy, start.where));
+            start.before += TRY(NetOfFirstRows(conn, start.skip, orderBy, start.where, search));
             return start;
         }
     }
-    core::Money before = TRY(NetOfFirstRows(conn, offset, orderBy, where));
+    core::Money before = TRY(NetOfFirstRows(conn, offset, orderBy, where, search));
     return PageStart{std::move(where), offset, before};
 }
 
@@ -156,6 +172,8 @@ Expected<FluxoPage> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, cons
     std::optional<AfterRow> after;
     if (shown) after = TRY_WRAP("erro ao consultar fluxo", AfterRowCondition(conn, filtros.SortCols, shown->Codigo));
     const int64_t offset = after ? 0 : PageOffset(page);
+    SearchFigures search;
+    if (where.TextNarrowed) search = {out.Totais.TotalRegistros, TRY(LedgerSize(conn))};
     // After a shown row the page continues from that row's running balance,
     // a figure this server computed for it; summing every row before it
     // again would cost what the position spares.
@@ -163,7 +181,7 @@ Expected<FluxoPage> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, cons
     if (after)
         start.before = core::Money::FromCents(shown->SaldoCentavos);
     else
-        start = TRY(FindPageStart(conn, offset, orderBy, filtros, user, where));
+        start = TRY(FindPageStart(conn, offset, orderBy, filtros, user, where, search));
     if (!after) start.before += carried;
     out.Totais.SaldoInicial = start.before.ToStored();
     out.Totais.SaldoFinal = (carried + core::Money::FromStored(out.Totais.Saldo)).ToStored();
@@ -172,7 +190,9 @@ Expected<FluxoPage> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, cons
     if (filtros.SaldoAnterior && !filtros.PeriodoMovIni.empty() && page == 1 && !after)
         out.Items.push_back(PreviousBalanceRow(filtros.PeriodoMovIni, carried.ToStored()));
 
-    std::string sql = ListingSelectFrom(LedgerTable(start.where, orderBy, LedgerRead::Page)) + start.where.WherePart();
+    std::string sql = ListingSelectFrom(SearchPageTable(start.where, orderBy, start.skip + kFluxoPageSize,
+                                                        search.matches, search.entries)) +
+                      start.where.WherePart();
     db::Args args = start.where.Bound();
     if (after) {
         sql += (start.where.Empty() ? " WHERE " : " AND ") + after->sql;

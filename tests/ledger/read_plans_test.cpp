@@ -3,6 +3,8 @@
 // that costs one scattered table read per entry (seconds on a large ledger
 // typed out of date order) where reading the table straight costs a scan.
 // A read bounded or ordered by the movement date must keep the index.
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,47 @@ TEST_F(ReadPlans, PagesWalkTheIndexOnlyWhenItBoundsOrOrdersThem) {
     period.PeriodoMovIni = "2024-03-01";
     period.PeriodoMovFim = "2024-03-31";
     EXPECT_NE(PagePlans(period).find("SEARCH f USING INDEX idx_fluxo_listagem_situacao"), std::string::npos);
+}
+
+// A common word's page in date order walks the movement-date index and
+// stops after the page; a rare word's matches are fetched and sorted. Either
+// way the page holds the same rows.
+TEST_F(ReadPlans, SearchPagesWalkTheIndexForCommonWordsOnly) {
+    std::vector<int64_t> common;  // in date order
+    for (int i = 31; i <= 330; ++i) {
+        const bool pays = i % 2 == 0;  // 150 of 330 entries
+        char date[32];
+        std::snprintf(date, sizeof date, "2025-%02d-%02d 00:00:00", 1 + (i * 7) % 12, 1 + (i * 11) % 28);
+        AddEntry(i, date, i, 0, 1, 1, "N", pays ? "PAGTO fornecedor" : i == 101 ? "raro" : "venda");
+        if (pays) common.push_back(i);
+    }
+    std::sort(common.begin(), common.end(), [&](int64_t a, int64_t b) {
+        const auto da = Text("SELECT datamovimento FROM fluxo WHERE codigofluxo = ?", {a});
+        const auto db = Text("SELECT datamovimento FROM fluxo WHERE codigofluxo = ?", {b});
+        return da != db ? da < db : a < b;
+    });
+    struct Case {
+        std::string word;
+        int page;
+        bool walksIndex;
+        std::vector<int64_t> codes;
+    } cases[] = {
+        {"pagto", 1, true, {common.begin(), common.begin() + 100}},
+        {"pagto", 2, true, {common.begin() + 100, common.end()}},
+        {"raro", 1, false, {101}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word + " page " + std::to_string(c.page));
+        models::FiltrosFluxo f;
+        f.Historico = c.word;
+        f.Pagina = c.page;
+        EXPECT_EQ(PagePlans(f).find(kIndexWalk) != std::string::npos, c.walksIndex);
+        auto page = fluxo_->GetFluxos(f, Admin(), std::nullopt);
+        ASSERT_TRUE(page) << page.error().message;
+        std::vector<int64_t> codes;
+        for (const auto& row : page->Items) codes.push_back(row.CodigoFluxo);
+        EXPECT_EQ(codes, c.codes);
+    }
 }
 
 TEST_F(ReadPlans, DetailReportsOverEverythingReadTheTableStraight) {
