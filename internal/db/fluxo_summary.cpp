@@ -1,6 +1,7 @@
 #include "internal/db/fluxo_summary.h"
 
 #include <chrono>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 #include <fmt/format.h>
@@ -191,28 +192,130 @@ Expected<bool> SummariesCurrent(Connection& conn) {
 
 namespace {
 
+// The statement that makes a partial index of the entries a summary leaves
+// to the ledger, and the script that makes it only when the file lacks it
+// in this form: an index already there (a bulk load has just built it) is
+// not built twice.
+std::string LeftToLedgerIndex(std::string_view name, const std::string& kept) {
+    return "CREATE INDEX " + std::string(name) + " ON fluxo(codigofluxo) WHERE NOT " + kept;
+}
+
+Expected<std::string> EnsureIndexScript(Connection& conn, std::string_view name, const std::string& create) {
+    std::string stored;
+    TRY(conn.Query("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?", {std::string(name)},
+                   [&](const Row& r) -> Status {
+                       stored = r.Text(0);
+                       return Ok();
+                   }));
+    if (stored == create) return std::string();
+    return "DROP INDEX IF EXISTS " + std::string(name) + ";\n" + create + ";\n";
+}
+
+// One key column as stored: the summary keeps the entry's value itself, so
+// its type and text are kept apart (1 and '1' are different keys).
+Arg KeyValue(const Row& r, int i) {
+    const Cell c = r.Value(i);
+    switch (c.type) {
+        case Cell::Type::Integer: return c.integer;
+        case Cell::Type::Real: return c.real;
+        case Cell::Type::Text: return c.text;
+        default: return nullptr;
+    }
+}
+
+// The values of one summary row's key, and that key as one text that tells
+// each value's type and bytes apart, for finding the row.
+struct Group {
+    Args key;
+    std::vector<int64_t> sums;
+};
+using Groups = std::unordered_map<std::string, Group>;
+
+std::string KeyText(const Args& key) {
+    std::string text;
+    for (const auto& value : key) {
+        text += static_cast<char>('0' + value.index());
+        std::string bytes;
+        if (const auto* i = std::get_if<int64_t>(&value)) bytes.assign(reinterpret_cast<const char*>(i), sizeof *i);
+        if (const auto* d = std::get_if<double>(&value)) bytes.assign(reinterpret_cast<const char*>(d), sizeof *d);
+        if (const auto* t = std::get_if<std::string>(&value)) bytes = *t;
+        text += std::to_string(bytes.size()) + ":" + bytes;
+    }
+    return text;
+}
+
+void AddTo(Groups& groups, Args key, const Row& r, int first, int count) {
+    Group& g = groups[KeyText(key)];
+    if (g.sums.empty()) {
+        g.key = std::move(key);
+        g.sums.assign(static_cast<size_t>(count), 0);
+    }
+    for (int i = 0; i < count; ++i) g.sums[static_cast<size_t>(i)] += r.Int(first + i);
+}
+
+// Both summaries counted in one read of the ledger, in its own order, and
+// summed here: two grouped queries each sorted every entry by their keys.
+// Each amount is taken per entry as whole cents exactly as the triggers take
+// it; the sums are exact in int64. False when a key holds a value the
+// summary cannot bind (a blob): the grouped queries then count instead.
+Expected<bool> CountInOnePass(Connection& conn) {
+    const std::string sql = "SELECT " + SummaryMonth("datamovimento") + ", codigocontas, codigoplanodecontas, " +
+                            Confirmed("") + ", " + State("") + ", " + SummaryDay("datamovimento") + ", typeof(" +
+                            "codigocontas) = 'blob' OR typeof(codigoplanodecontas) = 'blob', 1, " +
+                            RowCents("", "valorentrada") + ", " + RowCents("", "valorsaida") + ", " + PositiveExit("") +
+                            ", " + PositiveExitCents("") + ", " + PositiveEntry("") + ", " + PositiveEntryCents("") +
+                            " FROM fluxo";
+    Groups months, days;
+    bool blob = false;
+    TRY(conn.Query(sql, {}, [&](const Row& r) -> Status {
+        if (r.Int(6) == 1) {
+            blob = true;
+            return Ok();
+        }
+        AddTo(months, {KeyValue(r, 0), KeyValue(r, 1), KeyValue(r, 2), r.Int(3), r.Int(4)}, r, 7, 7);
+        if (!r.IsNull(5)) AddTo(days, {KeyValue(r, 5), KeyValue(r, 1), r.Int(4)}, r, 7, 3);
+        return Ok();
+    }));
+    if (blob) return false;
+    auto store = [&](const std::string& insert, const Groups& groups) -> Status {
+        auto stmt = TRY(conn.Prepare(insert));
+        for (const auto& [text, group] : groups) {
+            Args args = group.key;
+            for (int64_t sum : group.sums) args.emplace_back(sum);
+            TRY(stmt.Bind(args));
+            while (TRY(stmt.Step())) {
+            }
+            TRY(stmt.Reset());
+        }
+        return Ok();
+    };
+    TRY(store("INSERT INTO fluxo_resumo VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", months));
+    TRY(store("INSERT INTO fluxo_resumo_dia VALUES (?, ?, ?, ?, ?, ?)", days));
+    return true;
+}
+
 Status Rebuild(Connection& conn) {
     std::string script =
         "DROP TABLE IF EXISTS fluxo_resumo;\nDROP TABLE IF EXISTS fluxo_resumo_dia;\nDROP TABLE IF EXISTS "
         "fluxo_resumo_versao;\n";
     for (auto name : kTriggers) script += "DROP TRIGGER IF EXISTS " + std::string(name) + ";\n";
-    script += std::string(kCreateTable) + ";\n";
-    script += "INSERT INTO fluxo_resumo " + FreshSummarySql() + ";\n";
+    script += std::string(kCreateTable) + ";\n" + std::string(kCreateDayTable) + ";\n";
+    TRY(conn.ExecScript(script));
+    if (!TRY(CountInOnePass(conn))) {
+        TRY(conn.ExecScript("INSERT INTO fluxo_resumo " + FreshSummarySql() + ";\nINSERT INTO fluxo_resumo_dia " +
+                            FreshDaySummarySql() + ";\n"));
+    }
     // The triggers look a row up by its whole key.
-    script +=
+    script =
         "CREATE INDEX idx_fluxo_resumo_chave ON fluxo_resumo(mes, codigocontas, codigoplanodecontas, confirmado, "
-        "situacao);\n";
-    // The entries without a month are read from the ledger on every summed
-    // request; this keeps finding them cheap.
-    script += "DROP INDEX IF EXISTS " + std::string(kMonthlessIndex) + ";\n";
-    script += "CREATE INDEX " + std::string(kMonthlessIndex) + " ON fluxo(codigofluxo) WHERE NOT " +
-              HasSummaryMonth("datamovimento") + ";\n";
-    script += std::string(kCreateDayTable) + ";\n";
-    script += "INSERT INTO fluxo_resumo_dia " + FreshDaySummarySql() + ";\n";
-    script += "CREATE INDEX idx_fluxo_resumo_dia_chave ON fluxo_resumo_dia(dia, codigocontas, situacao);\n";
-    script += "DROP INDEX IF EXISTS " + std::string(kDaylessIndex) + ";\n";
-    script += "CREATE INDEX " + std::string(kDaylessIndex) + " ON fluxo(codigofluxo) WHERE NOT " +
-              HasSummaryDay("datamovimento") + ";\n";
+        "situacao);\n"
+        "CREATE INDEX idx_fluxo_resumo_dia_chave ON fluxo_resumo_dia(dia, codigocontas, situacao);\n";
+    // The entries without a month or a day are read from the ledger on every
+    // summed request; these keep finding them cheap.
+    script += TRY(
+        EnsureIndexScript(conn, kMonthlessIndex, LeftToLedgerIndex(kMonthlessIndex, HasSummaryMonth("datamovimento"))));
+    script +=
+        TRY(EnsureIndexScript(conn, kDaylessIndex, LeftToLedgerIndex(kDaylessIndex, HasSummaryDay("datamovimento"))));
     script += TriggersSql();
     script += "CREATE TABLE fluxo_resumo_versao (versao INTEGER NOT NULL);\n";
     script += "INSERT INTO fluxo_resumo_versao VALUES (" + std::to_string(kSummaryVersion) + ");\n";

@@ -312,6 +312,13 @@ TEST_F(SummaryProperty, RebuiltWhenMissingOrOutdatedAndCheckedByTheDiagnostics) 
     auto conn = database_->Acquire();
     ASSERT_TRUE(db::RebuildSummaries(**conn));
     EXPECT_EQ(Mismatches(), 0);
+    // A box code an outside tool stored as bytes is counted by the grouped
+    // queries instead of the one pass.
+    ASSERT_TRUE(
+        (*conn)->Exec("INSERT INTO fluxo (codigocontas, datamovimento, valorentrada) VALUES (X'01', "
+                      "'2024-05-05', 3)"));
+    ASSERT_TRUE(db::RebuildSummaries(**conn));
+    EXPECT_EQ(Mismatches(), 0);
 }
 
 TEST_F(SummaryProperty, RebuildInsideACallersTransactionIsUndoneWithIt) {
