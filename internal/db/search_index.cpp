@@ -214,12 +214,18 @@ IndexedTextCondition IndexedContainsText(std::string_view codeColumn, std::strin
     std::string query = gIndexReady ? IndexQuery(FoldText(text)) : std::string();
     if (query.empty()) return {std::move(scan.sql), {std::move(scan.arg)}};
     // The index narrows the rows; the exact test on them decides.
-    auto exact = ContainsText(column, text, false);
     const std::string table = TableOf(indexName);
-    std::string contains =
-        fmt::format("({} IN (SELECT rowid FROM {} WHERE {} MATCH ?) AND {})", codeColumn, table, table, exact.sql);
-    std::string sql = negate ? "NOT COALESCE(" + contains + ", 0)" : contains;
-    return {std::move(sql), {std::move(query), std::move(exact.arg)}};
+    const std::string candidates = fmt::format("SELECT rowid FROM {} WHERE {} MATCH ?", table, table);
+    if (negate) {
+        // Spelled as "not a candidate, or not containing it" rather than
+        // NOT of the positive test: SQLite tests each entry against the
+        // candidates about twice as fast in this form.
+        return {fmt::format("({} NOT IN ({}) OR {})", codeColumn, candidates, scan.sql),
+                {std::move(query), std::move(scan.arg)}};
+    }
+    auto exact = ContainsText(column, text, false);
+    return {fmt::format("({} IN ({}) AND {})", codeColumn, candidates, exact.sql),
+            {std::move(query), std::move(exact.arg)}};
 }
 
 }  // namespace orlix::db
