@@ -76,7 +76,14 @@ Status SeedEntries(db::Database& db, int round) {
     }
 }
 
-class ConfirmUnderKill : public ConciliacaoDb {};
+class ConfirmUnderKill : public ConciliacaoDb {
+protected:
+    void WaitForABatch() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Int("SELECT COUNT(*) FROM conciliacao_lote") == 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+};
 
 TEST_F(ConfirmUnderKill, EveryBatchIsWholeOrAbsent) {
     const uint64_t seed = Seed();
@@ -91,6 +98,10 @@ TEST_F(ConfirmUnderKill, EveryBatchIsWholeOrAbsent) {
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) ConfirmUntilKilled(path, round);
+        // On a busy machine the random moments can all come before the first
+        // confirmation ends; the first round waits for one, so the kills also
+        // land in a file that already holds batches.
+        if (round == 0) WaitForABatch();
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 400));
         ::kill(child, SIGKILL);
         int status = 0;
