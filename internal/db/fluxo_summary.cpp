@@ -259,12 +259,12 @@ void AddTo(Groups& groups, Args key, const Row& r, int first, int count) {
 // it; the sums are exact in int64. False when a key holds a value the
 // summary cannot bind (a blob): the grouped queries then count instead.
 Expected<bool> CountInOnePass(Connection& conn) {
-    const std::string sql = "SELECT " + SummaryMonth("datamovimento") + ", codigocontas, codigoplanodecontas, " +
-                            Confirmed("") + ", " + State("") + ", " + SummaryDay("datamovimento") + ", typeof(" +
-                            "codigocontas) = 'blob' OR typeof(codigoplanodecontas) = 'blob', 1, " +
-                            RowCents("", "valorentrada") + ", " + RowCents("", "valorsaida") + ", " + PositiveExit("") +
-                            ", " + PositiveExitCents("") + ", " + PositiveEntry("") + ", " + PositiveEntryCents("") +
-                            " FROM fluxo";
+    // The figures in the triggers' order; the day summary's are the first three.
+    std::string sql = "SELECT " + SummaryMonth("datamovimento") + ", codigocontas, codigoplanodecontas, " +
+                      Confirmed("") + ", " + State("") + ", " + SummaryDay("datamovimento") +
+                      ", typeof(codigocontas) = 'blob' OR typeof(codigoplanodecontas) = 'blob'";
+    for (const auto& [name, value] : MonthFigures("")) sql += ", " + value;
+    sql += " FROM fluxo";
     Groups months, days;
     bool blob = false;
     TRY(conn.Query(sql, {}, [&](const Row& r) -> Status {

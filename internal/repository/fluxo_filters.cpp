@@ -134,6 +134,9 @@ bool NeedsTableRow(std::string_view column) {
     return true;
 }
 
+// The column an ORDER BY text sorts by first.
+std::string_view FirstSortColumn(std::string_view orderBy) { return orderBy.substr(0, orderBy.find_first_of(" ,")); }
+
 }  // namespace
 
 std::string WhereClause::WherePart() const { return Empty() ? std::string() : " WHERE " + Joined; }
@@ -175,7 +178,7 @@ WhereClause BuildWhere(bool saldoAnterior, const FiltrosFluxo& f, const SessionU
 }
 
 std::string LedgerTable(const WhereClause& where, std::string_view orderBy, LedgerRead read) {
-    const std::string_view first = orderBy.substr(0, orderBy.find_first_of(" ,"));
+    const std::string_view first = FirstSortColumn(orderBy);
     const bool byMovement = first == "f.datamovimento";
     if (where.MovementBounded || byMovement) return "fluxo f";
     if (read == LedgerRead::Whole || NeedsTableRow(first)) return "fluxo f NOT INDEXED";
@@ -184,7 +187,7 @@ std::string LedgerTable(const WhereClause& where, std::string_view orderBy, Ledg
 
 std::string SearchPageTable(const WhereClause& where, std::string_view orderBy, int64_t rowsNeeded, int64_t matches,
                             int64_t entries) {
-    const std::string_view first = orderBy.substr(0, orderBy.find_first_of(" ,"));
+    const std::string_view first = FirstSortColumn(orderBy);
     const bool walkCheaper = matches > 0 && static_cast<double>(rowsNeeded) * static_cast<double>(entries) <
                                                 10.0 * static_cast<double>(matches) * static_cast<double>(matches);
     if (where.TextNarrowed && first == "f.datamovimento" && walkCheaper)
