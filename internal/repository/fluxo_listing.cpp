@@ -22,6 +22,10 @@ int64_t PageOffset(int64_t page) {
     return page > kMaxPage ? std::numeric_limits<int64_t>::max() : (page - 1) * kFluxoPageSize;
 }
 
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+    return a > std::numeric_limits<int64_t>::max() - b ? std::numeric_limits<int64_t>::max() : a + b;
+}
+
 // Count and sums of everything the filter selects. A failed read is an
 // error: zeros here would read as a true balance.
 Status FillListingTotals(db::Connection& conn, const FiltrosFluxo& filtros, const SessionUser& user, int64_t page,
@@ -108,6 +112,43 @@ Expected<PageStart> FindPageStart(db::Connection& conn, int64_t offset, const st
     return PageStart{std::move(where), offset, before};
 }
 
+// A page in an order the movement-date index does not give (history, amounts,
+// box, chart line...): SQLite must read and sort every selected entry. Sorting
+// whole listing rows (22 columns and two joins each) cost two to eight times
+// what sorting the entry's code and amounts costs, and the carried balance
+// sorted the same entries a second time. One pass over narrow rows sums the
+// rows before the page and finds the page's codes; the page's rows are then
+// fetched by code.
+struct SortedCodes {
+    core::Money before;
+    std::vector<int64_t> codes;
+};
+
+Expected<SortedCodes> ReadSortedCodes(db::Connection& conn, const std::string& fromWhere, const db::Args& args,
+                                      const std::string& orderBy, int64_t skip) {
+    const std::string sql = "SELECT f.codigofluxo, " + core::SqlCents(LiveAmount("COALESCE(f.valorentrada, 0)")) +
+                            ", " + core::SqlCents(LiveAmount("COALESCE(f.valorsaida, 0)")) + " FROM " + fromWhere +
+                            " ORDER BY " + orderBy + " LIMIT " + std::to_string(SaturatingAdd(skip, kFluxoPageSize));
+    SortedCodes out;
+    int64_t row = 0;
+    TRY_WRAP("erro ao consultar fluxo", conn.Query(sql, args, [&](const db::Row& r) -> Status {
+        if (row++ < skip)
+            out.before += r.Cents(1) - r.Cents(2);
+        else
+            out.codes.push_back(r.Int(0));
+        return Ok();
+    }));
+    return out;
+}
+
+// The listing rows of `codes`, in `orderBy` (a total order: it ends with the
+// entry code), so they come back in the order the codes were found.
+std::string RowsByCodesSql(size_t count, const std::string& orderBy) {
+    std::string marks;
+    for (size_t i = 0; i < count; ++i) marks += i ? ",?" : "?";
+    return ListingSelectFrom() + " WHERE f.codigofluxo IN (" + marks + ") ORDER BY " + orderBy;
+}
+
 Status ReadPage(db::Connection& conn, const std::string& sql, const db::Args& args, std::vector<models::Fluxo>& items) {
     auto stmt = TRY_WRAP("erro ao consultar fluxo", conn.Prepare(sql));
     TRY_WRAP("erro ao consultar fluxo", stmt.Bind(args));
@@ -119,6 +160,58 @@ Status ReadPage(db::Connection& conn, const std::string& sql, const db::Args& ar
         if (!row) return Wrap("erro scan fluxo", row.error());
         items.push_back(std::move(*row));
     }
+}
+
+// What a page read needs besides the connection: the selection, its order,
+// the rows to skip and the row the page continues after (cursor paging).
+struct PageRequest {
+    const FiltrosFluxo& filtros;
+    const SessionUser& user;
+    const WhereClause& where;
+    const std::string& orderBy;
+    int64_t offset = 0;
+    const std::optional<AfterRow>& after;
+    SearchFigures search;
+};
+
+// " WHERE …" of the selection, narrowed to the rows after a shown one.
+std::string WhereAfter(const WhereClause& where, const std::optional<AfterRow>& after, db::Args& args) {
+    args = where.Bound();
+    if (!after) return where.WherePart();
+    args.insert(args.end(), after->args.begin(), after->args.end());
+    return (where.Empty() ? " WHERE " : where.WherePart() + " AND ") + after->sql;
+}
+
+// Reads the page's rows into `items`; answers the net of the rows before it.
+Expected<core::Money> ReadSortedPage(db::Connection& conn, const PageRequest& req, std::vector<models::Fluxo>& items) {
+    db::Args args;
+    const std::string fromWhere = SearchPageTable(req.where, req.orderBy, SaturatingAdd(req.offset, kFluxoPageSize),
+                                                  req.search.matches, req.search.entries) +
+                                  std::string(core::kJoinChartLine) + std::string(core::kJoinBox) +
+                                  WhereAfter(req.where, req.after, args);
+    const SortedCodes sorted = TRY(ReadSortedCodes(conn, fromWhere, args, req.orderBy, req.offset));
+    if (!sorted.codes.empty())
+        TRY(ReadPage(conn, RowsByCodesSql(sorted.codes.size(), req.orderBy),
+                     db::Args(sorted.codes.begin(), sorted.codes.end()), items));
+    return sorted.before;
+}
+
+// The movement-date order: the index gives it, so the page is read in place
+// after its start has been found (by month from the summary when it can).
+Expected<core::Money> ReadMovementOrderedPage(db::Connection& conn, const PageRequest& req,
+                                              std::vector<models::Fluxo>& items) {
+    PageStart start{req.where, 0, {}};
+    if (!req.after)
+        start = TRY(FindPageStart(conn, req.offset, req.orderBy, req.filtros, req.user, req.where, req.search));
+    db::Args args;
+    std::string sql =
+        ListingSelectFrom(SearchPageTable(start.where, req.orderBy, SaturatingAdd(start.skip, kFluxoPageSize),
+                                          req.search.matches, req.search.entries)) +
+        WhereAfter(start.where, req.after, args) + " ORDER BY " + req.orderBy + " LIMIT " +
+        std::to_string(kFluxoPageSize);
+    if (start.skip > 0) sql += " OFFSET " + std::to_string(start.skip);
+    TRY(ReadPage(conn, sql, args, items));
+    return start.before;
 }
 
 }  // namespace
@@ -171,36 +264,22 @@ Expected<FluxoPage> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, cons
     const std::string orderBy = BuildOrderBy(filtros.SortCols);
     std::optional<AfterRow> after;
     if (shown) after = TRY_WRAP("erro ao consultar fluxo", AfterRowCondition(conn, filtros.SortCols, shown->Codigo));
-    const int64_t offset = after ? 0 : PageOffset(page);
     SearchFigures search;
     if (where.TextNarrowed) search = {out.Totais.TotalRegistros, TRY(LedgerSize(conn))};
-    // After a shown row the page continues from that row's running balance,
-    // a figure this server computed for it; summing every row before it
-    // again would cost what the position spares.
-    PageStart start{where, 0, {}};
-    if (after)
-        start.before = core::Money::FromCents(shown->SaldoCentavos);
-    else
-        start = TRY(FindPageStart(conn, offset, orderBy, filtros, user, where, search));
-    if (!after) start.before += carried;
-    out.Totais.SaldoInicial = start.before.ToStored();
-    out.Totais.SaldoFinal = (carried + core::Money::FromStored(out.Totais.Saldo)).ToStored();
-
     out.QuerySQL = ListingSelectFrom() + where.WherePart() + " ORDER BY " + orderBy;
     if (filtros.SaldoAnterior && !filtros.PeriodoMovIni.empty() && page == 1 && !after)
         out.Items.push_back(PreviousBalanceRow(filtros.PeriodoMovIni, carried.ToStored()));
 
-    std::string sql = ListingSelectFrom(SearchPageTable(start.where, orderBy, start.skip + kFluxoPageSize,
-                                                        search.matches, search.entries)) +
-                      start.where.WherePart();
-    db::Args args = start.where.Bound();
-    if (after) {
-        sql += (start.where.Empty() ? " WHERE " : " AND ") + after->sql;
-        args.insert(args.end(), after->args.begin(), after->args.end());
-    }
-    sql += " ORDER BY " + orderBy + " LIMIT " + std::to_string(kFluxoPageSize);
-    if (start.skip > 0) sql += " OFFSET " + std::to_string(start.skip);
-    if (auto st = ReadPage(conn, sql, args, out.Items); !st) return st.error();
+    PageRequest request{filtros, user, where, orderBy, after ? 0 : PageOffset(page), after, search};
+    const bool byMovement = OrderTerms(filtros.SortCols).front().column == "f.datamovimento";
+    core::Money before =
+        TRY(byMovement ? ReadMovementOrderedPage(conn, request, out.Items) : ReadSortedPage(conn, request, out.Items));
+    // After a shown row the page continues from that row's running balance,
+    // a figure this server computed for it; summing every row before it
+    // again would cost what the position spares.
+    before = after ? core::Money::FromCents(shown->SaldoCentavos) : before + carried;
+    out.Totais.SaldoInicial = before.ToStored();
+    out.Totais.SaldoFinal = (carried + core::Money::FromStored(out.Totais.Saldo)).ToStored();
     return out;
 }
 

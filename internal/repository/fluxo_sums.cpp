@@ -96,27 +96,85 @@ void Add(LedgerSums& total, const LedgerSums& part) {
     total.Saidas += part.Saidas;
 }
 
-// The entries the summary leaves to the ledger: the months a bound cuts
-// (every date text of month M lies in ["M-", "M.")), read through the
-// movement-date index, and the entries whose date has no month (through
-// their own partial index). A text of month M that is no calendar date is
-// in the second part only.
-std::vector<WhereClause> LedgerParts(const WhereClause& plain, const MovementRange& range) {
+// The months a bound cuts: the summary cannot answer for them as a whole.
+std::vector<std::string> CutMonths(const MovementRange& range) {
     std::vector<std::string> edges;
     if (!range.from.empty() && !StartsItsMonth(range.from)) edges.push_back(range.from.substr(0, 7));
     if (!range.to.empty() && !EndsItsMonth(range.to) && (edges.empty() || edges[0] != range.to.substr(0, 7)))
         edges.push_back(range.to.substr(0, 7));
+    return edges;
+}
+
+// The selected entries of a cut month that have a month (every date text of
+// month M lies in ["M-", "M.")), read through the movement-date index.
+WhereClause MonthPart(const WhereClause& plain, const std::string& month) {
+    return WithCondition(plain,
+                         "f.datamovimento >= ? AND f.datamovimento < ? AND " + db::HasSummaryMonth("f.datamovimento"),
+                         {month + "-", month + "."});
+}
+
+// The selected entries whose date has no month, through their own partial
+// index. A text of month M that is no calendar date is in this part only.
+WhereClause MonthlessPart(const WhereClause& plain) {
+    return WithCondition(plain,
+                         "f.codigofluxo IN (SELECT codigofluxo FROM fluxo INDEXED BY " +
+                             std::string(db::kMonthlessIndex) + " WHERE NOT " + db::HasSummaryMonth("datamovimento") +
+                             ")",
+                         {});
+}
+
+// The entries the summary leaves to the ledger: the months a bound cuts and
+// the entries whose date has no month.
+std::vector<WhereClause> LedgerParts(const WhereClause& plain, const MovementRange& range) {
     std::vector<WhereClause> parts;
-    for (const auto& month : edges)
-        parts.push_back(WithCondition(
-            plain, "f.datamovimento >= ? AND f.datamovimento < ? AND " + db::HasSummaryMonth("f.datamovimento"),
-            {month + "-", month + "."}));
-    parts.push_back(WithCondition(plain,
-                                  "f.codigofluxo IN (SELECT codigofluxo FROM fluxo INDEXED BY " +
-                                      std::string(db::kMonthlessIndex) + " WHERE NOT " +
-                                      db::HasSummaryMonth("datamovimento") + ")",
-                                  {}));
+    for (const auto& month : CutMonths(range)) parts.push_back(MonthPart(plain, month));
+    parts.push_back(MonthlessPart(plain));
     return parts;
+}
+
+// Whether the day summary can answer for the days of a cut month: it keeps
+// boxes and the deletion state, but neither chart lines nor confirmation.
+bool DaySummaryCanAnswer(const FiltrosFluxo& f) {
+    return f.PlanosContas.empty() && f.Situacao != "baixados" && f.Situacao != "abertos";
+}
+
+// The day summary's rows of a cut month inside the range. An entry's text
+// starts with its key D, so it compares with a day as D does: the ledger's
+// bounds apply to the key unchanged.
+WhereClause DaySummaryWhere(bool saldoAnterior, const FiltrosFluxo& f, const SessionUser& user,
+                            const MovementRange& range, const std::string& month) {
+    WhereClause w;
+    if (saldoAnterior || (!f.SomenteExcluidos && !f.MostrarExcluidos))
+        w = WithCondition(std::move(w), "s.situacao = 0", {});
+    else if (f.SomenteExcluidos)
+        w = WithCondition(std::move(w), "s.situacao = 1", {});
+    if (!models::IsAdmin(user)) w = WithCondition(std::move(w), core::VisibleBoxCondition("s."), {});
+    w = WithCondition(std::move(w), "s.dia >= ? AND s.dia < ?", {month + "-", month + "."});
+    if (!range.from.empty())
+        w = WithCondition(std::move(w), "s.dia " + core::FromDay(range.from).op + " ?",
+                          {core::FromDay(range.from).value});
+    if (!range.to.empty())
+        w = WithCondition(std::move(w), "s.dia " + core::UpToDay(range.to).op + " ?", {core::UpToDay(range.to).value});
+    AddInList(w, "s.codigocontas", f.Caixas);
+    return w;
+}
+
+Expected<LedgerSums> DaySummaryPart(db::Connection& conn, const WhereClause& w) {
+    return ReadSums(conn,
+                    "SELECT COALESCE(SUM(s.quantidade), 0), "
+                    "COALESCE(SUM(CASE WHEN s.situacao = 1 THEN 0 ELSE s.entradas END), 0), "
+                    "COALESCE(SUM(CASE WHEN s.situacao = 1 THEN 0 ELSE s.saidas END), 0) FROM fluxo_resumo_dia s" +
+                        w.WherePart(),
+                    w.Bound());
+}
+
+// The selected entries of a cut month that have a month but no day in the
+// day summary, through the partial index of the dayless entries.
+WhereClause DaylessPart(const WhereClause& plain, const std::string& month) {
+    return WithCondition(MonthPart(plain, month),
+                         "f.codigofluxo IN (SELECT codigofluxo FROM fluxo INDEXED BY " +
+                             std::string(db::kDaylessIndex) + " WHERE NOT " + db::HasSummaryDay("datamovimento") + ")",
+                         {});
 }
 
 void Append(db::Args& args, const db::Args& more) { args.insert(args.end(), more.begin(), more.end()); }
@@ -142,10 +200,8 @@ Status AddMonths(db::Connection& conn, const std::string& sql, const db::Args& a
 Expected<std::optional<std::map<std::string, MonthFigures>>> MonthsSelected(db::Connection& conn, const FiltrosFluxo& f,
                                                                             const SessionUser& user) {
     const MovementRange range = RangeOf(false, f);
-    std::vector<WhereClause> parts = LedgerParts(BuildWhere(false, f, user), range);
-    const WhereClause monthless = parts.back();
-    parts.pop_back();
-    const LedgerSums stray = TRY(SumSelectedPlain(conn, monthless));
+    const WhereClause plain = BuildWhere(false, f, user);
+    const LedgerSums stray = TRY(SumSelectedPlain(conn, MonthlessPart(plain)));
     if (stray.Count > 0) return std::nullopt;
     std::map<std::string, MonthFigures> months;
     const WhereClause summary = SummaryWhere(false, f, user, range);
@@ -154,11 +210,24 @@ Expected<std::optional<std::map<std::string, MonthFigures>>> MonthsSelected(db::
                   "SUM(CASE WHEN s.situacao = 1 THEN 0 ELSE s.saidas END) FROM fluxo_resumo s" +
                       summary.WherePart() + " GROUP BY s.mes",
                   summary.Bound(), months));
-    for (const auto& part : parts)
-        TRY(AddMonths(conn,
-                      "SELECT substr(f.datamovimento, 1, 7), COUNT(*), " + LiveCentsSum("f.valorentrada") + ", " +
-                          LiveCentsSum("f.valorsaida") + " FROM fluxo f" + part.WherePart() + " GROUP BY 1",
-                      part.Bound(), months));
+    auto addLedgerPart = [&](const WhereClause& part) {
+        return AddMonths(conn,
+                         "SELECT substr(f.datamovimento, 1, 7), COUNT(*), " + LiveCentsSum("f.valorentrada") + ", " +
+                             LiveCentsSum("f.valorsaida") + " FROM fluxo f" + part.WherePart() + " GROUP BY 1",
+                         part.Bound(), months);
+    };
+    for (const auto& month : CutMonths(range)) {
+        if (!DaySummaryCanAnswer(f)) {
+            TRY(addLedgerPart(MonthPart(plain, month)));
+            continue;
+        }
+        const LedgerSums days = TRY(DaySummaryPart(conn, DaySummaryWhere(false, f, user, range, month)));
+        if (days.Count > 0) {
+            months[month].count += days.Count;
+            months[month].net += days.Entradas - days.Saidas;
+        }
+        TRY(addLedgerPart(DaylessPart(plain, month)));
+    }
     return months;
 }
 
@@ -190,7 +259,15 @@ Expected<LedgerSums> SumSelected(db::Connection& conn, bool saldoAnterior, const
         return SumSelectedPlain(conn, plain);
     const MovementRange range = RangeOf(saldoAnterior, f);
     LedgerSums total = TRY(SummaryPart(conn, SummaryWhere(saldoAnterior, f, user, range)));
-    for (const auto& part : LedgerParts(plain, range)) Add(total, TRY(SumSelectedPlain(conn, part)));
+    for (const auto& month : CutMonths(range)) {
+        if (DaySummaryCanAnswer(f)) {
+            Add(total, TRY(DaySummaryPart(conn, DaySummaryWhere(saldoAnterior, f, user, range, month))));
+            Add(total, TRY(SumSelectedPlain(conn, DaylessPart(plain, month))));
+        } else {
+            Add(total, TRY(SumSelectedPlain(conn, MonthPart(plain, month))));
+        }
+    }
+    Add(total, TRY(SumSelectedPlain(conn, MonthlessPart(plain))));
     return total;
 }
 

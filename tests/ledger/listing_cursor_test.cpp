@@ -127,6 +127,70 @@ TEST_F(CursorPaging, WalksTheLedgerAsPageNumbersDo) {
     }
 }
 
+// Orders the movement-date index does not give are read as codes and
+// amounts first, the rows then fetched by code: every page must hold the rows
+// the plain listing statement puts there, and carry the net of the rows the
+// plain statement puts before it.
+TEST_F(CursorPaging, SortedPagesMatchThePlainQuery) {
+    const char* orders[] = {"f.historico_ASC",    "caixa_nome_DESC,f.valorentrada_ASC",
+                            "cont_ASC",           "f.valorsaida_DESC",
+                            "f.codigofluxo_DESC", "f.dataocorrencia_ASC,f.datamovimento_DESC"};
+    struct Filter {
+        const char* name;
+        void (*set)(FiltrosFluxo&);
+    } filters[] = {
+        {"live", [](FiltrosFluxo&) {}},
+        {"deleted shown", [](FiltrosFluxo& f) { f.MostrarExcluidos = true; }},
+        {"a period, boxes 1 and 3, pending",
+         [](FiltrosFluxo& f) {
+             f.PeriodoMovIni = "2024-01-02";
+             f.PeriodoMovFim = "2024-02-01";
+             f.Caixas = {"1", "3"};
+             f.Situacao = "abertos";
+         }},
+        {"history search", [](FiltrosFluxo& f) { f.Historico = "alu"; }},
+    };
+    for (const auto& user : {Admin(), Ordinary()}) {
+        for (const char* order : orders) {
+            for (const auto& filter : filters) {
+                SCOPED_TRACE(user.Usuario + " / " + order + " / " + filter.name);
+                FiltrosFluxo f;
+                f.SortCols = order;
+                filter.set(f);
+                auto first = fluxo_->GetFluxos(f, user, std::nullopt);
+                ASSERT_TRUE(first) << first.error().message;
+                struct Plain {
+                    int64_t code;
+                    core::Money net;
+                };
+                std::vector<Plain> plain;
+                const auto where = repository::FluxoRepository::buildWhereClause(false, f, user);
+                auto st = Db().Query(first->QuerySQL, where.Bound(), [&](const db::Row& r) -> Status {
+                    const bool deleted = r.Int(17) != 0;
+                    plain.push_back(
+                        {r.Int(0), deleted ? core::Money()
+                                           : core::Money::FromStored(r.Real(6)) - core::Money::FromStored(r.Real(7))});
+                    return Ok();
+                });
+                ASSERT_TRUE(st) << st.error().message;
+                ASSERT_GT(plain.size(), 100u);
+                core::Money before;
+                for (size_t at = 0; at < plain.size(); at += 100) {
+                    f.Pagina = static_cast<int64_t>(at / 100) + 1;
+                    auto page = fluxo_->GetFluxos(f, user, std::nullopt);
+                    ASSERT_TRUE(page) << page.error().message;
+                    std::vector<int64_t> got, want;
+                    for (const auto& item : page->Items) got.push_back(item.CodigoFluxo);
+                    for (size_t i = at; i < std::min(at + 100, plain.size()); ++i) want.push_back(plain[i].code);
+                    EXPECT_EQ(got, want) << "page " << f.Pagina;
+                    EXPECT_EQ(core::Money::FromStored(page->Totais.SaldoInicial), before) << "page " << f.Pagina;
+                    for (size_t i = at; i < std::min(at + 100, plain.size()); ++i) before += plain[i].net;
+                }
+            }
+        }
+    }
+}
+
 // A row that no longer exists leaves the page number to place the page.
 TEST_F(CursorPaging, AVanishedRowFallsBackToThePageNumber) {
     FiltrosFluxo f;
