@@ -14,12 +14,19 @@ using models::SessionUser;
 
 class Builder {
 public:
-    void Add(std::string condition) { where_.Conditions.push_back(std::move(condition)); }
+    void Add(std::string condition) {
+        where_.Conditions.push_back(std::move(condition));
+        where_.ArgCounts.push_back(0);
+    }
     void Add(std::string condition, std::string arg) {
         Add(std::move(condition));
-        where_.Args.push_back(std::move(arg));
+        AddArg(std::move(arg));
     }
-    void AddArg(std::string arg) { where_.Args.push_back(std::move(arg)); }
+    // An argument of the condition added last.
+    void AddArg(std::string arg) {
+        where_.Args.push_back(std::move(arg));
+        ++where_.ArgCounts.back();
+    }
     WhereClause Finish() {
         for (size_t i = 0; i < where_.Conditions.size(); ++i) {
             if (i) where_.Joined += " AND ";
@@ -150,6 +157,7 @@ db::Args WhereClause::Bound() const {
 
 WhereClause WithCondition(WhereClause where, std::string condition, std::vector<std::string> args) {
     where.Conditions.push_back(std::move(condition));
+    where.ArgCounts.push_back(args.size());
     for (auto& a : args) where.Args.push_back(std::move(a));
     where.Joined.clear();
     for (size_t i = 0; i < where.Conditions.size(); ++i) {

@@ -29,6 +29,8 @@ using core::VisibleBoxCondition;
 struct WhereClause {
     std::vector<std::string> Conditions;
     std::vector<std::string> Args;
+    // How many of Args each condition takes, in order.
+    std::vector<size_t> ArgCounts;
     std::string Joined;
     // Whether a condition narrows the movement date in a way the
     // movement-date index can use or evaluate (a period, a date shortcut).

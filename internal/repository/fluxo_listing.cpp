@@ -28,9 +28,7 @@ int64_t SaturatingAdd(int64_t a, int64_t b) {
 
 // Count and sums of everything the filter selects. A failed read is an
 // error: zeros here would read as a true balance.
-Status FillListingTotals(db::Connection& conn, const FiltrosFluxo& filtros, const SessionUser& user, int64_t page,
-                         Totais& totais) {
-    const LedgerSums sums = TRY_WRAP("erro ao somar fluxo", SumSelected(conn, false, filtros, user));
+void FillListingTotals(const LedgerSums& sums, int64_t page, Totais& totais) {
     totais.TotalRegistros = sums.Count;
     totais.Entradas = sums.Entradas.ToStored();
     totais.Saidas = sums.Saidas.ToStored();
@@ -38,16 +36,18 @@ Status FillListingTotals(db::Connection& conn, const FiltrosFluxo& filtros, cons
     totais.Pagina = page;
     auto pages = static_cast<int64_t>(std::ceil(static_cast<double>(totais.TotalRegistros) / kFluxoPageSize));
     totais.TotalPaginas = std::max<int64_t>(1, pages);
-    return Ok();
 }
 
-Expected<Totais> SaldoAnteriorOn(db::Connection& conn, const FiltrosFluxo& filtros, const SessionUser& user) {
-    const LedgerSums sums = TRY_WRAP("erro ao calcular saldo anterior", SumSelected(conn, true, filtros, user));
+Totais PreviousBalance(const LedgerSums& sums) {
     Totais t;
     t.Entradas = sums.Entradas.ToStored();
     t.Saidas = sums.Saidas.ToStored();
     t.Saldo = (sums.Entradas - sums.Saidas).ToStored();
     return t;
+}
+
+Expected<Totais> SaldoAnteriorOn(db::Connection& conn, const FiltrosFluxo& filtros, const SessionUser& user) {
+    return PreviousBalance(TRY_WRAP("erro ao calcular saldo anterior", SumSelected(conn, true, filtros, user)));
 }
 
 // About how many entries the ledger holds, for choosing a plan: codes are
@@ -253,11 +253,12 @@ Expected<FluxoPage> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, cons
     const int64_t page = std::max<int64_t>(1, filtros.Pagina);
     const auto where = BuildWhere(false, filtros, user);
     FluxoPage out;
-    TRY(FillListingTotals(conn, filtros, user, page, out.Totais));
+    const ListingSums sums = TRY_WRAP("erro ao somar fluxo", SumListingAndPrevious(conn, filtros, user));
+    FillListingTotals(sums.Listing, page, out.Totais);
 
     core::Money carried;
-    if (!filtros.PeriodoMovIni.empty()) {
-        out.SaldoAnterior = TRY(SaldoAnteriorOn(conn, filtros, user));
+    if (sums.Previous) {
+        out.SaldoAnterior = PreviousBalance(*sums.Previous);
         if (filtros.SaldoAnterior) carried = core::Money::FromStored(out.SaldoAnterior.Saldo);
     }
 

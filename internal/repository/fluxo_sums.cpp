@@ -1,5 +1,6 @@
 #include "internal/repository/fluxo_sums.h"
 
+#include <algorithm>
 #include <map>
 
 #include "internal/core/date.h"
@@ -269,6 +270,93 @@ Expected<LedgerSums> SumSelected(db::Connection& conn, bool saldoAnterior, const
     }
     Add(total, TRY(SumSelectedPlain(conn, MonthlessPart(plain))));
     return total;
+}
+
+namespace {
+
+// One condition of a WhereClause with its own arguments.
+struct Condition {
+    std::string sql;
+    std::vector<std::string> args;
+    bool operator==(const Condition&) const = default;
+};
+
+std::vector<Condition> ConditionsOf(const WhereClause& w) {
+    std::vector<Condition> out;
+    size_t arg = 0;
+    for (size_t i = 0; i < w.Conditions.size(); ++i) {
+        Condition c{w.Conditions[i], {}};
+        for (size_t n = 0; n < w.ArgCounts[i]; ++n) c.args.push_back(w.Args[arg++]);
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+WhereClause Joined(const std::vector<Condition>& conditions) {
+    WhereClause w;
+    for (const auto& c : conditions) w = WithCondition(std::move(w), c.sql, c.args);
+    return w;
+}
+
+// "(a AND b …)", or a true condition when there is none.
+std::string AllOf(const WhereClause& w) { return w.Empty() ? "1" : "(" + w.Joined + ")"; }
+
+// The conditions `a` and `b` share, and those of each alone.
+struct Split {
+    WhereClause common, onlyA, onlyB;
+};
+Split SplitCommon(const WhereClause& a, const WhereClause& b) {
+    std::vector<Condition> inA = ConditionsOf(a), inB = ConditionsOf(b), common, onlyA;
+    for (auto& c : inA) {
+        auto same = std::find(inB.begin(), inB.end(), c);
+        if (same == inB.end()) {
+            onlyA.push_back(std::move(c));
+            continue;
+        }
+        inB.erase(same);
+        common.push_back(std::move(c));
+    }
+    return {Joined(common), Joined(onlyA), Joined(inB)};
+}
+
+Expected<ListingSums> SumBothInOnePass(db::Connection& conn, const WhereClause& listing, const WhereClause& previous) {
+    const Split split = SplitCommon(listing, previous);
+    const std::string inListing = AllOf(split.onlyA), inPrevious = AllOf(split.onlyB);
+    auto sums = [](const char* flag) {
+        return std::string("COALESCE(SUM(") + flag + "), 0), COALESCE(CAST(SUM(CASE WHEN " + flag +
+               " THEN e END) AS INTEGER), 0), COALESCE(CAST(SUM(CASE WHEN " + flag + " THEN s END) AS INTEGER), 0)";
+    };
+    const std::string sql = "SELECT " + sums("l") + ", " + sums("p") + " FROM (SELECT CASE WHEN " + inListing +
+                            " THEN 1 ELSE 0 END AS l, CASE WHEN " + inPrevious + " THEN 1 ELSE 0 END AS p, ROUND((" +
+                            LiveAmount("f.valorentrada") + ") * 100) AS e, ROUND((" + LiveAmount("f.valorsaida") +
+                            ") * 100) AS s FROM fluxo f" +
+                            WithCondition(split.common, "(" + inListing + " OR " + inPrevious + ")", {}).WherePart() +
+                            ")";
+    db::Args args = split.onlyA.Bound();
+    Append(args, split.onlyB.Bound());
+    Append(args, split.common.Bound());
+    Append(args, split.onlyA.Bound());
+    Append(args, split.onlyB.Bound());
+    ListingSums out;
+    out.Previous.emplace();
+    TRY(conn.Query(sql, args, [&](const db::Row& r) -> Status {
+        out.Listing = {r.Int(0), r.Cents(1), r.Cents(2)};
+        *out.Previous = {r.Int(3), r.Cents(4), r.Cents(5)};
+        return Ok();
+    }));
+    return out;
+}
+
+}  // namespace
+
+Expected<ListingSums> SumListingAndPrevious(db::Connection& conn, const FiltrosFluxo& f, const SessionUser& user) {
+    const WhereClause listing = BuildWhere(false, f, user);
+    if (!f.PeriodoMovIni.empty() && listing.TextNarrowed)
+        return SumBothInOnePass(conn, listing, BuildWhere(true, f, user));
+    ListingSums out;
+    out.Listing = TRY(SumSelected(conn, false, f, user));
+    if (!f.PeriodoMovIni.empty()) out.Previous = TRY(SumSelected(conn, true, f, user));
+    return out;
 }
 
 Expected<std::optional<MonthSeek>> SeekByMonth(db::Connection& conn, const FiltrosFluxo& f, const SessionUser& user,

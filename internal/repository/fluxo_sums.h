@@ -26,6 +26,17 @@ struct LedgerSums {
 Expected<LedgerSums> SumSelected(db::Connection& conn, bool saldoAnterior, const models::FiltrosFluxo& filtros,
                                  const models::SessionUser& user);
 
+// What the listing selects and, when it has a period start, what its
+// previous balance sums (BuildWhere with saldoAnterior false and true). A
+// text search leaves both to the ledger, and fetching every match is what
+// costs: the two are then read in one pass over the matches.
+struct ListingSums {
+    LedgerSums Listing;
+    std::optional<LedgerSums> Previous;
+};
+Expected<ListingSums> SumListingAndPrevious(db::Connection& conn, const models::FiltrosFluxo& filtros,
+                                            const models::SessionUser& user);
+
 // The same by the plain query alone.
 Expected<LedgerSums> SumSelectedPlain(db::Connection& conn, const WhereClause& where);
 

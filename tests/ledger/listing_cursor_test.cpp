@@ -191,6 +191,57 @@ TEST_F(CursorPaging, SortedPagesMatchThePlainQuery) {
     }
 }
 
+// A search's totals and previous balance are summed in one pass over the
+// matches: each must equal its own plain query, whatever else the filter
+// narrows for one of them only (deleted entries, the period's end, today's
+// shortcuts).
+TEST_F(CursorPaging, ASearchsTotalsAndPreviousBalanceMatchTheirPlainQueries) {
+    struct Filter {
+        const char* name;
+        void (*set)(FiltrosFluxo&);
+    } filters[] = {
+        {"contains", [](FiltrosFluxo&) {}},
+        {"deleted shown", [](FiltrosFluxo& f) { f.MostrarExcluidos = true; }},
+        {"deleted only, box 1",
+         [](FiltrosFluxo& f) {
+             f.SomenteExcluidos = true;
+             f.Caixas = {"1"};
+         }},
+        {"period end and settled",
+         [](FiltrosFluxo& f) {
+             f.PeriodoMovFim = "2024-02-01";
+             f.Situacao = "baixados";
+         }},
+        {"this month's shortcut", [](FiltrosFluxo& f) { f.AtalhoMes = true; }},
+        {"document too",
+         [](FiltrosFluxo& f) {
+             f.Documento = "x";
+             f.DocumentoNotLike = true;
+         }},
+    };
+    for (const auto& user : {Admin(), Ordinary()}) {
+        for (const auto& filter : filters) {
+            SCOPED_TRACE(user.Usuario + " / " + filter.name);
+            FiltrosFluxo f;
+            f.Historico = "alu";
+            f.PeriodoMovIni = "2024-01-02";
+            filter.set(f);
+            auto lease = holder_->Use();
+            auto conn = lease->Acquire();
+            ASSERT_TRUE(conn);
+            auto both = repository::SumListingAndPrevious(**conn, f, user);
+            ASSERT_TRUE(both) << both.error().message;
+            auto listing = repository::SumSelectedPlain(**conn, repository::BuildWhere(false, f, user));
+            auto previous = repository::SumSelectedPlain(**conn, repository::BuildWhere(true, f, user));
+            ASSERT_TRUE(listing && previous);
+            EXPECT_GT(listing->Count + previous->Count, 0);
+            EXPECT_EQ(both->Listing, *listing);
+            ASSERT_TRUE(both->Previous.has_value());
+            EXPECT_EQ(*both->Previous, *previous);
+        }
+    }
+}
+
 // A row that no longer exists leaves the page number to place the page.
 TEST_F(CursorPaging, AVanishedRowFallsBackToThePageNumber) {
     FiltrosFluxo f;
