@@ -34,13 +34,21 @@ std::string_view Row::Name(int i) const {
 }
 
 std::string Row::Text(int i) const {
-    const unsigned char* p = sqlite3_column_text(stmt_, i);
-    if (!p) return {};
-    std::string s(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
-    if (sqlite3_column_type(stmt_, i) == SQLITE_TEXT && IsDateDeclType(sqlite3_column_decltype(stmt_, i))) {
-        if (auto rfc = StoredDateToRFC3339(s)) return *rfc;
-    }
+    std::string s;
+    TextInto(i, s);
     return s;
+}
+
+void Row::TextInto(int i, std::string& out) const {
+    const unsigned char* p = sqlite3_column_text(stmt_, i);
+    if (!p) {
+        out.clear();
+        return;
+    }
+    out.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
+    if (sqlite3_column_type(stmt_, i) == SQLITE_TEXT && IsDateDeclType(sqlite3_column_decltype(stmt_, i))) {
+        if (auto rfc = StoredDateToRFC3339(out)) out = std::move(*rfc);
+    }
 }
 
 Cell Row::Value(int i) const {

@@ -41,6 +41,9 @@ public:
     // Text of the column; "" for NULL; dates of DATE/DATETIME/TIMESTAMP
     // columns read directly come back in RFC 3339 form.
     std::string Text(int i) const;
+    // The same into `out`, reusing its storage: rows read by the million
+    // would otherwise allocate every text anew.
+    void TextInto(int i, std::string& out) const;
     Cell Value(int i) const;
 
 private:

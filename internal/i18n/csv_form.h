@@ -2,6 +2,7 @@
 // The one CSV dialect the program writes (the ledger export and the report
 // downloads): fields, amounts and dates in the form a spreadsheet in the
 // user's language opens cleanly.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,12 @@ std::string CsvDate(std::string_view text, bool withTime, const CsvForm& form);
 // Free text typed by users, made safe for a spreadsheet: one that starts like
 // a formula gets a leading apostrophe.
 std::string CsvText(const std::string& text);
+
+// The fields above appended to `out` as AppendCsvField writes them, without
+// the intermediate strings: an export writes millions of them.
+void AppendCsvAmount(std::string& out, double value, const CsvForm& form);
+void AppendCsvDate(std::string& out, std::string_view text, bool withTime, const CsvForm& form);
+void AppendCsvText(std::string& out, const std::string& text, char separator);
+void AppendCsvInteger(std::string& out, int64_t value);
 
 }  // namespace orlix::i18n

@@ -28,18 +28,25 @@ Status FluxoCursor::Start(const std::string& sql, const db::Args& args) {
 }
 
 Status FluxoCursor::Next(std::vector<models::Fluxo>& batch, size_t max) {
-    batch.clear();
-    while (hasRow_ && batch.size() < max) {
-        auto row = ReadListingRow(stmt_.CurrentRow());
-        if (!row) return Wrap("erro scan fluxo", row.error());
-        batch.push_back(std::move(*row));
+    // The entries of the last batch are filled again in place: their texts
+    // keep their storage, so a large export allocates almost nothing per row.
+    size_t filled = 0;
+    while (hasRow_ && filled < max) {
+        if (filled == batch.size()) batch.emplace_back();
+        if (auto st = ReadListingRowInto(stmt_.CurrentRow(), batch[filled]); !st) {
+            batch.clear();
+            return Wrap("erro scan fluxo", st.error());
+        }
+        ++filled;
         auto more = stmt_.Step();
         if (!more) {
             hasRow_ = false;
+            batch.clear();
             return Wrap("erro ao consultar fluxo", more.error());
         }
         hasRow_ = *more;
     }
+    batch.resize(filled);
     return Ok();
 }
 

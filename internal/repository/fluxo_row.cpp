@@ -63,21 +63,21 @@ const std::string& TableColumns() {
 Status ReadTableColumns(const db::Row& row, Fluxo& f) {
     f.CodigoFluxo = TRY(IntAt(row, 0));
     f.CodigoContas = TRY(IntAt(row, 1));
-    f.DataMovimento = row.Text(2);
-    f.NumeroDocumento = row.Text(3);
-    f.Historico = row.Text(4);
+    row.TextInto(2, f.DataMovimento);
+    row.TextInto(3, f.NumeroDocumento);
+    row.TextInto(4, f.Historico);
     f.CodigoPlanoContas = TRY(IntAt(row, 5));
     f.ValorEntrada = TRY(RealAt(row, 6));
     f.ValorSaida = TRY(RealAt(row, 7));
-    f.DataOcorrencia = row.Text(8);
-    f.DataCadastro = row.Text(9);
+    row.TextInto(8, f.DataOcorrencia);
+    row.TextInto(9, f.DataCadastro);
     f.Confirmacao = TRY(IntAt(row, 10));
-    f.Observacao = row.Text(11);
-    f.Usuario = row.Text(12);
-    f.DataAtualizacao = row.Text(13);
-    f.DataInclusao = row.Text(14);
-    f.Excluido = row.Text(15);
-    f.Conta = row.Text(16);
+    row.TextInto(11, f.Observacao);
+    row.TextInto(12, f.Usuario);
+    row.TextInto(13, f.DataAtualizacao);
+    row.TextInto(14, f.DataInclusao);
+    row.TextInto(15, f.Excluido);
+    row.TextInto(16, f.Conta);
     f.Deleted = row.Int(17) != 0;
     return Ok();
 }
@@ -104,15 +104,22 @@ Expected<Fluxo> ReadTableRow(const db::Row& row) {
     return f;
 }
 
+Status ReadListingRowInto(const db::Row& row, Fluxo& f) {
+    TRY(ReadTableColumns(row, f));
+    row.TextInto(18, f.DescricaoPlano);
+    row.TextInto(19, f.CorFundoPlano);
+    row.TextInto(20, f.MnemonicoPlano);
+    f.Cont = f.MnemonicoPlano;
+    row.TextInto(21, f.DescricaoConta);
+    f.CaixaNome = f.DescricaoConta;
+    f.IsSaldoRow = false;
+    f.SaldoLinha = 0;
+    return Ok();
+}
+
 Expected<Fluxo> ReadListingRow(const db::Row& row) {
     Fluxo f;
-    TRY(ReadTableColumns(row, f));
-    f.DescricaoPlano = row.Text(18);
-    f.CorFundoPlano = row.Text(19);
-    f.MnemonicoPlano = row.Text(20);
-    f.Cont = f.MnemonicoPlano;
-    f.DescricaoConta = row.Text(21);
-    f.CaixaNome = f.DescricaoConta;
+    TRY(ReadListingRowInto(row, f));
     return f;
 }
 

@@ -15,6 +15,8 @@ std::string ListingSelectFrom(std::string_view table = "fluxo f");
 // Fills an entry from a row of ListingSelectFrom(). A numeric column holding
 // text that is no number cannot be read and fails the row.
 Expected<models::Fluxo> ReadListingRow(const db::Row& row);
+// The same into an entry read before, reusing its storage.
+Status ReadListingRowInto(const db::Row& row, models::Fluxo& f);
 
 // The seventeen table columns and the deleted verdict (no chart or box fields).
 const std::string& TableColumnsSelect();

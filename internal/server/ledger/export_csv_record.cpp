@@ -5,10 +5,6 @@
 namespace orlix::server {
 namespace {
 
-using i18n::CsvAmount;
-using i18n::CsvDate;
-using i18n::CsvText;
-
 const char* Flag(bool on) { return on ? "1" : "0"; }
 
 }  // namespace
@@ -25,28 +21,38 @@ std::string CsvHeaderRecord(const CsvForm& form) {
 }
 
 void AppendCsvRecord(std::string& out, const models::Fluxo& f, const CsvForm& form) {
-    const std::string fields[] = {std::to_string(f.CodigoFluxo),
-                                  std::to_string(f.CodigoContas),
-                                  CsvText(f.CaixaNome),
-                                  CsvDate(f.DataMovimento, false, form),
-                                  CsvText(f.NumeroDocumento),
-                                  CsvText(f.Historico),
-                                  std::to_string(f.CodigoPlanoContas),
-                                  CsvText(f.Cont),
-                                  CsvAmount(f.ValorEntrada, form),
-                                  CsvAmount(f.ValorSaida, form),
-                                  CsvDate(f.DataOcorrencia, false, form),
-                                  Flag(f.Confirmacao == 1),
-                                  Flag(f.Deleted),
-                                  CsvText(f.Usuario),
-                                  CsvDate(f.DataCadastro, true, form),
-                                  CsvDate(f.DataAtualizacao, true, form)};
-    bool first = true;
-    for (const auto& field : fields) {
-        if (!first) out += form.separator;
-        first = false;
-        AppendCsvField(out, field, form.separator);
-    }
+    const char sep = form.separator;
+    i18n::AppendCsvInteger(out, f.CodigoFluxo);
+    out += sep;
+    i18n::AppendCsvInteger(out, f.CodigoContas);
+    out += sep;
+    i18n::AppendCsvText(out, f.CaixaNome, sep);
+    out += sep;
+    i18n::AppendCsvDate(out, f.DataMovimento, false, form);
+    out += sep;
+    i18n::AppendCsvText(out, f.NumeroDocumento, sep);
+    out += sep;
+    i18n::AppendCsvText(out, f.Historico, sep);
+    out += sep;
+    i18n::AppendCsvInteger(out, f.CodigoPlanoContas);
+    out += sep;
+    i18n::AppendCsvText(out, f.Cont, sep);
+    out += sep;
+    i18n::AppendCsvAmount(out, f.ValorEntrada, form);
+    out += sep;
+    i18n::AppendCsvAmount(out, f.ValorSaida, form);
+    out += sep;
+    i18n::AppendCsvDate(out, f.DataOcorrencia, false, form);
+    out += sep;
+    out += Flag(f.Confirmacao == 1);
+    out += sep;
+    out += Flag(f.Deleted);
+    out += sep;
+    i18n::AppendCsvText(out, f.Usuario, sep);
+    out += sep;
+    i18n::AppendCsvDate(out, f.DataCadastro, true, form);
+    out += sep;
+    i18n::AppendCsvDate(out, f.DataAtualizacao, true, form);
     out += '\n';
 }
 
