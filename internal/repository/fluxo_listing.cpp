@@ -272,9 +272,11 @@ Expected<FluxoPage> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, cons
         out.Items.push_back(PreviousBalanceRow(filtros.PeriodoMovIni, carried.ToStored()));
 
     PageRequest request{filtros, user, where, orderBy, after ? 0 : PageOffset(page), after, search};
-    const bool byMovement = OrderTerms(filtros.SortCols).front().column == "f.datamovimento";
+    // A text search cannot be placed by month, and each statement over it
+    // gathers its matches anew: its pages are read in one pass too.
+    const bool inPlace = OrderTerms(filtros.SortCols).front().column == "f.datamovimento" && !where.TextNarrowed;
     core::Money before =
-        TRY(byMovement ? ReadMovementOrderedPage(conn, request, out.Items) : ReadSortedPage(conn, request, out.Items));
+        TRY(inPlace ? ReadMovementOrderedPage(conn, request, out.Items) : ReadSortedPage(conn, request, out.Items));
     // After a shown row the page continues from that row's running balance,
     // a figure this server computed for it; summing every row before it
     // again would cost what the position spares.

@@ -127,14 +127,14 @@ TEST_F(CursorPaging, WalksTheLedgerAsPageNumbersDo) {
     }
 }
 
-// Orders the movement-date index does not give are read as codes and
-// amounts first, the rows then fetched by code: every page must hold the rows
-// the plain listing statement puts there, and carry the net of the rows the
-// plain statement puts before it.
+// Orders the movement-date index does not give, and searches, are read as
+// codes and amounts first, the rows then fetched by code: every page must hold
+// the rows the plain listing statement puts there, and carry the net of the
+// rows the plain statement puts before it.
 TEST_F(CursorPaging, SortedPagesMatchThePlainQuery) {
-    const char* orders[] = {"f.historico_ASC",    "caixa_nome_DESC,f.valorentrada_ASC",
-                            "cont_ASC",           "f.valorsaida_DESC",
-                            "f.codigofluxo_DESC", "f.dataocorrencia_ASC,f.datamovimento_DESC"};
+    const char* orders[] = {
+        "f.historico_ASC",    "caixa_nome_DESC,f.valorentrada_ASC",        "cont_ASC", "f.valorsaida_DESC",
+        "f.codigofluxo_DESC", "f.dataocorrencia_ASC,f.datamovimento_DESC", "",         "f.datamovimento_DESC"};
     struct Filter {
         const char* name;
         void (*set)(FiltrosFluxo&);
