@@ -82,13 +82,19 @@ Expected<LedgerSums> ReadSums(db::Connection& conn, const std::string& sql, cons
     return out;
 }
 
-Expected<LedgerSums> SummaryPart(db::Connection& conn, const WhereClause& w) {
+// Count and live totals of the rows of a summary table (`fluxo_resumo` or
+// `fluxo_resumo_dia`, as `s`) that `w` selects.
+Expected<LedgerSums> SummedPart(db::Connection& conn, std::string_view table, const WhereClause& w) {
     return ReadSums(conn,
                     "SELECT COALESCE(SUM(s.quantidade), 0), "
                     "COALESCE(SUM(CASE WHEN s.situacao = 1 THEN 0 ELSE s.entradas END), 0), "
-                    "COALESCE(SUM(CASE WHEN s.situacao = 1 THEN 0 ELSE s.saidas END), 0) FROM fluxo_resumo s" +
-                        w.WherePart(),
+                    "COALESCE(SUM(CASE WHEN s.situacao = 1 THEN 0 ELSE s.saidas END), 0) FROM " +
+                        std::string(table) + " s" + w.WherePart(),
                     w.Bound());
+}
+
+Expected<LedgerSums> SummaryPart(db::Connection& conn, const WhereClause& w) {
+    return SummedPart(conn, "fluxo_resumo", w);
 }
 
 void Add(LedgerSums& total, const LedgerSums& part) {
@@ -161,12 +167,7 @@ WhereClause DaySummaryWhere(bool saldoAnterior, const FiltrosFluxo& f, const Ses
 }
 
 Expected<LedgerSums> DaySummaryPart(db::Connection& conn, const WhereClause& w) {
-    return ReadSums(conn,
-                    "SELECT COALESCE(SUM(s.quantidade), 0), "
-                    "COALESCE(SUM(CASE WHEN s.situacao = 1 THEN 0 ELSE s.entradas END), 0), "
-                    "COALESCE(SUM(CASE WHEN s.situacao = 1 THEN 0 ELSE s.saidas END), 0) FROM fluxo_resumo_dia s" +
-                        w.WherePart(),
-                    w.Bound());
+    return SummedPart(conn, "fluxo_resumo_dia", w);
 }
 
 // The selected entries of a cut month that have a month but no day in the

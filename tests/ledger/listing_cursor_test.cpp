@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 
 #include "internal/core/money.h"
 #include "internal/db/fluxo_summary.h"
@@ -22,6 +23,27 @@ struct Shown {
 };
 std::ostream& operator<<(std::ostream& os, const Shown& s) {
     return os << (s.saldoRow ? "saldo " : "#") << s.code << " = " << s.balance;
+}
+
+// A named change to the ledger's filter, for tables of cases.
+struct Filter {
+    const char* name;
+    void (*set)(FiltrosFluxo&);
+};
+
+// Calls visit(filter, user) for each user, order and filter of the tables,
+// traced with their names.
+template <typename Visit>
+void ForEachSelection(std::span<const char* const> orders, std::span<const Filter> filters, Visit&& visit) {
+    for (const auto& user : {Admin(), Ordinary()})
+        for (const char* order : orders)
+            for (const auto& filter : filters) {
+                SCOPED_TRACE(user.Usuario + " / " + order + " / " + filter.name);
+                FiltrosFluxo f;
+                f.SortCols = order;
+                filter.set(f);
+                visit(f, user);
+            }
 }
 
 class PagedLedger : public LedgerDb {
@@ -99,10 +121,7 @@ TEST_F(CursorPaging, WalksTheLedgerAsPageNumbersDo) {
                             "f.codigofluxo_DESC",
                             "f.confirmacao_ASC,f.codigofluxo_DESC,f.historico_ASC",
                             "f.dataocorrencia_DESC,f.valorsaida_DESC"};
-    struct Filter {
-        const char* name;
-        void (*set)(FiltrosFluxo&);
-    } filters[] = {
+    const Filter filters[] = {
         {"live", [](FiltrosFluxo&) {}},
         {"deleted shown", [](FiltrosFluxo& f) { f.MostrarExcluidos = true; }},
         {"previous balance",
@@ -112,19 +131,11 @@ TEST_F(CursorPaging, WalksTheLedgerAsPageNumbersDo) {
          }},
         {"history search", [](FiltrosFluxo& f) { f.Historico = "alu"; }},
     };
-    for (const auto& user : {Admin(), Ordinary()}) {
-        for (const char* order : orders) {
-            for (const auto& filter : filters) {
-                SCOPED_TRACE(user.Usuario + " / " + order + " / " + filter.name);
-                FiltrosFluxo f;
-                f.SortCols = order;
-                filter.set(f);
-                auto byNumber = WalkByNumber(f, user);
-                EXPECT_GT(byNumber.size(), 100u);  // more than one page to walk
-                EXPECT_EQ(WalkByCursor(f, user), byNumber);
-            }
-        }
-    }
+    ForEachSelection(orders, filters, [&](const FiltrosFluxo& f, const models::SessionUser& user) {
+        auto byNumber = WalkByNumber(f, user);
+        EXPECT_GT(byNumber.size(), 100u);  // more than one page to walk
+        EXPECT_EQ(WalkByCursor(f, user), byNumber);
+    });
 }
 
 // Orders the movement-date index does not give, and searches, are read as
@@ -135,10 +146,7 @@ TEST_F(CursorPaging, SortedPagesMatchThePlainQuery) {
     const char* orders[] = {
         "f.historico_ASC",    "caixa_nome_DESC,f.valorentrada_ASC",        "cont_ASC", "f.valorsaida_DESC",
         "f.codigofluxo_DESC", "f.dataocorrencia_ASC,f.datamovimento_DESC", "",         "f.datamovimento_DESC"};
-    struct Filter {
-        const char* name;
-        void (*set)(FiltrosFluxo&);
-    } filters[] = {
+    const Filter filters[] = {
         {"live", [](FiltrosFluxo&) {}},
         {"deleted shown", [](FiltrosFluxo& f) { f.MostrarExcluidos = true; }},
         {"a period, boxes 1 and 3, pending",
@@ -150,45 +158,37 @@ TEST_F(CursorPaging, SortedPagesMatchThePlainQuery) {
          }},
         {"history search", [](FiltrosFluxo& f) { f.Historico = "alu"; }},
     };
-    for (const auto& user : {Admin(), Ordinary()}) {
-        for (const char* order : orders) {
-            for (const auto& filter : filters) {
-                SCOPED_TRACE(user.Usuario + " / " + order + " / " + filter.name);
-                FiltrosFluxo f;
-                f.SortCols = order;
-                filter.set(f);
-                auto first = fluxo_->GetFluxos(f, user, std::nullopt);
-                ASSERT_TRUE(first) << first.error().message;
-                struct Plain {
-                    int64_t code;
-                    core::Money net;
-                };
-                std::vector<Plain> plain;
-                const auto where = repository::FluxoRepository::buildWhereClause(false, f, user);
-                auto st = Db().Query(first->QuerySQL, where.Bound(), [&](const db::Row& r) -> Status {
-                    const bool deleted = r.Int(17) != 0;
-                    plain.push_back(
-                        {r.Int(0), deleted ? core::Money()
+    ForEachSelection(orders, filters, [&](FiltrosFluxo f, const models::SessionUser& user) {
+        auto first = fluxo_->GetFluxos(f, user, std::nullopt);
+        ASSERT_TRUE(first) << first.error().message;
+        struct Plain {
+            int64_t code;
+            core::Money net;
+        };
+        std::vector<Plain> plain;
+        const auto where = repository::FluxoRepository::buildWhereClause(false, f, user);
+        auto st = Db().Query(first->QuerySQL, where.Bound(), [&](const db::Row& r) -> Status {
+            const bool deleted = r.Int(17) != 0;
+            plain.push_back({r.Int(0), deleted
+                                           ? core::Money()
                                            : core::Money::FromStored(r.Real(6)) - core::Money::FromStored(r.Real(7))});
-                    return Ok();
-                });
-                ASSERT_TRUE(st) << st.error().message;
-                ASSERT_GT(plain.size(), 100u);
-                core::Money before;
-                for (size_t at = 0; at < plain.size(); at += 100) {
-                    f.Pagina = static_cast<int64_t>(at / 100) + 1;
-                    auto page = fluxo_->GetFluxos(f, user, std::nullopt);
-                    ASSERT_TRUE(page) << page.error().message;
-                    std::vector<int64_t> got, want;
-                    for (const auto& item : page->Items) got.push_back(item.CodigoFluxo);
-                    for (size_t i = at; i < std::min(at + 100, plain.size()); ++i) want.push_back(plain[i].code);
-                    EXPECT_EQ(got, want) << "page " << f.Pagina;
-                    EXPECT_EQ(core::Money::FromStored(page->Totais.SaldoInicial), before) << "page " << f.Pagina;
-                    for (size_t i = at; i < std::min(at + 100, plain.size()); ++i) before += plain[i].net;
-                }
-            }
+            return Ok();
+        });
+        ASSERT_TRUE(st) << st.error().message;
+        ASSERT_GT(plain.size(), 100u);
+        core::Money before;
+        for (size_t at = 0; at < plain.size(); at += 100) {
+            f.Pagina = static_cast<int64_t>(at / 100) + 1;
+            auto page = fluxo_->GetFluxos(f, user, std::nullopt);
+            ASSERT_TRUE(page) << page.error().message;
+            std::vector<int64_t> got, want;
+            for (const auto& item : page->Items) got.push_back(item.CodigoFluxo);
+            for (size_t i = at; i < std::min(at + 100, plain.size()); ++i) want.push_back(plain[i].code);
+            EXPECT_EQ(got, want) << "page " << f.Pagina;
+            EXPECT_EQ(core::Money::FromStored(page->Totais.SaldoInicial), before) << "page " << f.Pagina;
+            for (size_t i = at; i < std::min(at + 100, plain.size()); ++i) before += plain[i].net;
         }
-    }
+    });
 }
 
 // A search's totals and previous balance are summed in one pass over the
@@ -196,10 +196,7 @@ TEST_F(CursorPaging, SortedPagesMatchThePlainQuery) {
 // narrows for one of them only (deleted entries, the period's end, today's
 // shortcuts).
 TEST_F(CursorPaging, ASearchsTotalsAndPreviousBalanceMatchTheirPlainQueries) {
-    struct Filter {
-        const char* name;
-        void (*set)(FiltrosFluxo&);
-    } filters[] = {
+    const Filter filters[] = {
         {"contains", [](FiltrosFluxo&) {}},
         {"deleted shown", [](FiltrosFluxo& f) { f.MostrarExcluidos = true; }},
         {"deleted only, box 1",
@@ -219,27 +216,23 @@ TEST_F(CursorPaging, ASearchsTotalsAndPreviousBalanceMatchTheirPlainQueries) {
              f.DocumentoNotLike = true;
          }},
     };
-    for (const auto& user : {Admin(), Ordinary()}) {
-        for (const auto& filter : filters) {
-            SCOPED_TRACE(user.Usuario + " / " + filter.name);
-            FiltrosFluxo f;
-            f.Historico = "alu";
-            f.PeriodoMovIni = "2024-01-02";
-            filter.set(f);
-            auto lease = holder_->Use();
-            auto conn = lease->Acquire();
-            ASSERT_TRUE(conn);
-            auto both = repository::SumListingAndPrevious(**conn, f, user);
-            ASSERT_TRUE(both) << both.error().message;
-            auto listing = repository::SumSelectedPlain(**conn, repository::BuildWhere(false, f, user));
-            auto previous = repository::SumSelectedPlain(**conn, repository::BuildWhere(true, f, user));
-            ASSERT_TRUE(listing && previous);
-            EXPECT_GT(listing->Count + previous->Count, 0);
-            EXPECT_EQ(both->Listing, *listing);
-            ASSERT_TRUE(both->Previous.has_value());
-            EXPECT_EQ(*both->Previous, *previous);
-        }
-    }
+    const char* dateOrder[] = {""};
+    ForEachSelection(dateOrder, filters, [&](FiltrosFluxo f, const models::SessionUser& user) {
+        f.Historico = "alu";
+        f.PeriodoMovIni = "2024-01-02";
+        auto lease = holder_->Use();
+        auto conn = lease->Acquire();
+        ASSERT_TRUE(conn);
+        auto both = repository::SumListingAndPrevious(**conn, f, user);
+        ASSERT_TRUE(both) << both.error().message;
+        auto listing = repository::SumSelectedPlain(**conn, repository::BuildWhere(false, f, user));
+        auto previous = repository::SumSelectedPlain(**conn, repository::BuildWhere(true, f, user));
+        ASSERT_TRUE(listing && previous);
+        EXPECT_GT(listing->Count + previous->Count, 0);
+        EXPECT_EQ(both->Listing, *listing);
+        ASSERT_TRUE(both->Previous.has_value());
+        EXPECT_EQ(*both->Previous, *previous);
+    });
 }
 
 // A row that no longer exists leaves the page number to place the page.
