@@ -26,8 +26,7 @@ int64_t SaturatingAdd(int64_t a, int64_t b) {
     return a > std::numeric_limits<int64_t>::max() - b ? std::numeric_limits<int64_t>::max() : a + b;
 }
 
-// Count and sums of everything the filter selects. A failed read is an
-// error: zeros here would read as a true balance.
+// The page's count and sums of everything the filter selects.
 void FillListingTotals(const LedgerSums& sums, int64_t page, Totais& totais) {
     totais.TotalRegistros = sums.Count;
     totais.Entradas = sums.Entradas.ToStored();
@@ -253,6 +252,7 @@ Expected<FluxoPage> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, cons
     const int64_t page = std::max<int64_t>(1, filtros.Pagina);
     const auto where = BuildWhere(false, filtros, user);
     FluxoPage out;
+    // A failed sum is an error: zeros here would read as a true balance.
     const ListingSums sums = TRY_WRAP("erro ao somar fluxo", SumListingAndPrevious(conn, filtros, user));
     FillListingTotals(sums.Listing, page, out.Totais);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "internal/core/date.h"
 #include "internal/db/fluxo_summary.h"
@@ -47,15 +48,20 @@ void AddInList(WhereClause& w, std::string_view column, const std::vector<std::s
 // range: every date text of such a month compares inside both bounds, since
 // the month's seven characters already differ from the bounds' own; and a
 // bound's own month when the bound takes it whole.
-WhereClause SummaryWhere(bool saldoAnterior, const FiltrosFluxo& f, const SessionUser& user,
-                         const MovementRange& range) {
+// The deletion state and the boxes the user may see, on either summary.
+WhereClause SummaryStateWhere(bool saldoAnterior, const FiltrosFluxo& f, const SessionUser& user) {
     WhereClause w;
-    const bool admin = models::IsAdmin(user);
     if (saldoAnterior || (!f.SomenteExcluidos && !f.MostrarExcluidos))
         w = WithCondition(std::move(w), "s.situacao = 0", {});
     else if (f.SomenteExcluidos)
         w = WithCondition(std::move(w), "s.situacao = 1", {});
-    if (!admin) w = WithCondition(std::move(w), core::VisibleBoxCondition("s."), {});
+    if (!models::IsAdmin(user)) w = WithCondition(std::move(w), core::VisibleBoxCondition("s."), {});
+    return w;
+}
+
+WhereClause SummaryWhere(bool saldoAnterior, const FiltrosFluxo& f, const SessionUser& user,
+                         const MovementRange& range) {
+    WhereClause w = SummaryStateWhere(saldoAnterior, f, user);
     if (f.Situacao == "baixados")
         w = WithCondition(std::move(w), "s.confirmado = 1", {});
     else if (f.Situacao == "abertos")
@@ -145,18 +151,14 @@ bool DaySummaryCanAnswer(const FiltrosFluxo& f) {
     return f.PlanosContas.empty() && f.Situacao != "baixados" && f.Situacao != "abertos";
 }
 
-// The day summary's rows of a cut month inside the range. An entry's text
-// starts with its key D, so it compares with a day as D does: the ledger's
-// bounds apply to the key unchanged.
+// The day summary's rows inside the range, of one month when `month` is
+// given. An entry's text starts with its key D, so it compares with a day as
+// D does: the ledger's bounds apply to the key unchanged. (Not "D <= to":
+// SQLite reads "2024-02-30" as a day of its own, after the 29th.)
 WhereClause DaySummaryWhere(bool saldoAnterior, const FiltrosFluxo& f, const SessionUser& user,
-                            const MovementRange& range, const std::string& month) {
-    WhereClause w;
-    if (saldoAnterior || (!f.SomenteExcluidos && !f.MostrarExcluidos))
-        w = WithCondition(std::move(w), "s.situacao = 0", {});
-    else if (f.SomenteExcluidos)
-        w = WithCondition(std::move(w), "s.situacao = 1", {});
-    if (!models::IsAdmin(user)) w = WithCondition(std::move(w), core::VisibleBoxCondition("s."), {});
-    w = WithCondition(std::move(w), "s.dia >= ? AND s.dia < ?", {month + "-", month + "."});
+                            const MovementRange& range, const std::optional<std::string>& month) {
+    WhereClause w = SummaryStateWhere(saldoAnterior, f, user);
+    if (month) w = WithCondition(std::move(w), "s.dia >= ? AND s.dia < ?", {*month + "-", *month + "."});
     if (!range.from.empty())
         w = WithCondition(std::move(w), "s.dia " + core::FromDay(range.from).op + " ?",
                           {core::FromDay(range.from).value});
@@ -170,13 +172,25 @@ Expected<LedgerSums> DaySummaryPart(db::Connection& conn, const WhereClause& w) 
     return SummedPart(conn, "fluxo_resumo_dia", w);
 }
 
-// The selected entries of a cut month that have a month but no day in the
-// day summary, through the partial index of the dayless entries.
-WhereClause DaylessPart(const WhereClause& plain, const std::string& month) {
-    return WithCondition(MonthPart(plain, month),
+// The selected entries that have no day in the day summary, through their
+// partial index.
+WhereClause DaylessPart(const WhereClause& plain) {
+    return WithCondition(plain,
                          "f.codigofluxo IN (SELECT codigofluxo FROM fluxo INDEXED BY " +
                              std::string(db::kDaylessIndex) + " WHERE NOT " + db::HasSummaryDay("datamovimento") + ")",
                          {});
+}
+
+// Count and totals of what the filter selects in a month a bound cuts: from
+// the day summary and the month's few dayless entries when the filter names
+// only what the day summary keeps, from the ledger otherwise.
+Expected<LedgerSums> CutMonthSums(db::Connection& conn, bool saldoAnterior, const FiltrosFluxo& f,
+                                  const SessionUser& user, const MovementRange& range, const WhereClause& plain,
+                                  const std::string& month) {
+    if (!DaySummaryCanAnswer(f)) return SumSelectedPlain(conn, MonthPart(plain, month));
+    LedgerSums sums = TRY(DaySummaryPart(conn, DaySummaryWhere(saldoAnterior, f, user, range, month)));
+    Add(sums, TRY(SumSelectedPlain(conn, DaylessPart(MonthPart(plain, month)))));
+    return sums;
 }
 
 void Append(db::Args& args, const db::Args& more) { args.insert(args.end(), more.begin(), more.end()); }
@@ -212,23 +226,11 @@ Expected<std::optional<std::map<std::string, MonthFigures>>> MonthsSelected(db::
                   "SUM(CASE WHEN s.situacao = 1 THEN 0 ELSE s.saidas END) FROM fluxo_resumo s" +
                       summary.WherePart() + " GROUP BY s.mes",
                   summary.Bound(), months));
-    auto addLedgerPart = [&](const WhereClause& part) {
-        return AddMonths(conn,
-                         "SELECT substr(f.datamovimento, 1, 7), COUNT(*), " + LiveCentsSum("f.valorentrada") + ", " +
-                             LiveCentsSum("f.valorsaida") + " FROM fluxo f" + part.WherePart() + " GROUP BY 1",
-                         part.Bound(), months);
-    };
     for (const auto& month : CutMonths(range)) {
-        if (!DaySummaryCanAnswer(f)) {
-            TRY(addLedgerPart(MonthPart(plain, month)));
-            continue;
-        }
-        const LedgerSums days = TRY(DaySummaryPart(conn, DaySummaryWhere(false, f, user, range, month)));
-        if (days.Count > 0) {
-            months[month].count += days.Count;
-            months[month].net += days.Entradas - days.Saidas;
-        }
-        TRY(addLedgerPart(DaylessPart(plain, month)));
+        const LedgerSums cut = TRY(CutMonthSums(conn, false, f, user, range, plain, month));
+        if (cut.Count == 0) continue;
+        months[month].count += cut.Count;
+        months[month].net += cut.Entradas - cut.Saidas;
     }
     return months;
 }
@@ -261,14 +263,8 @@ Expected<LedgerSums> SumSelected(db::Connection& conn, bool saldoAnterior, const
         return SumSelectedPlain(conn, plain);
     const MovementRange range = RangeOf(saldoAnterior, f);
     LedgerSums total = TRY(SummaryPart(conn, SummaryWhere(saldoAnterior, f, user, range)));
-    for (const auto& month : CutMonths(range)) {
-        if (DaySummaryCanAnswer(f)) {
-            Add(total, TRY(DaySummaryPart(conn, DaySummaryWhere(saldoAnterior, f, user, range, month))));
-            Add(total, TRY(SumSelectedPlain(conn, DaylessPart(plain, month))));
-        } else {
-            Add(total, TRY(SumSelectedPlain(conn, MonthPart(plain, month))));
-        }
-    }
+    for (const auto& month : CutMonths(range))
+        Add(total, TRY(CutMonthSums(conn, saldoAnterior, f, user, range, plain, month)));
     Add(total, TRY(SumSelectedPlain(conn, MonthlessPart(plain))));
     return total;
 }
@@ -423,26 +419,11 @@ Expected<std::optional<SummedSource>> SummedDaySource(db::Connection& conn, cons
         f.MostrarExcluidos)
         return std::nullopt;
     if (!SummaryCanAnswer(false, f, user) || !TRY(db::SummariesCurrent(conn))) return std::nullopt;
-    WhereClause w = WithCondition({}, "s.situacao = 0", {});
-    if (!models::IsAdmin(user)) w = WithCondition(std::move(w), core::VisibleBoxCondition("s."), {});
-    // An entry's text starts with its key D, so it compares with a day as D
-    // does: the ledger's bounds apply to the key unchanged. (Not "D <= to":
-    // SQLite reads "2024-02-30" as a day of its own, after the 29th.)
-    if (!f.PeriodoMovIni.empty())
-        w = WithCondition(std::move(w), "s.dia " + core::FromDay(f.PeriodoMovIni).op + " ?",
-                          {core::FromDay(f.PeriodoMovIni).value});
-    if (!f.PeriodoMovFim.empty())
-        w = WithCondition(std::move(w), "s.dia " + core::UpToDay(f.PeriodoMovFim).op + " ?",
-                          {core::UpToDay(f.PeriodoMovFim).value});
-    AddInList(w, "s.codigocontas", f.Caixas);
+    const WhereClause w = DaySummaryWhere(false, f, user, RangeOf(false, f), std::nullopt);
     SummedSource out;
     out.Sql = "SELECT s.dia AS dia, s.entradas AS e, s.saidas AS sd FROM fluxo_resumo_dia s" + w.WherePart();
     out.Args = w.Bound();
-    const WhereClause dayless =
-        WithCondition(BuildWhere(false, f, user),
-                      "f.codigofluxo IN (SELECT codigofluxo FROM fluxo INDEXED BY " + std::string(db::kDaylessIndex) +
-                          " WHERE NOT " + db::HasSummaryDay("datamovimento") + ")",
-                      {});
+    const WhereClause dayless = DaylessPart(BuildWhere(false, f, user));
     out.Sql += " UNION ALL SELECT strftime('%Y-%m-%d', f.datamovimento), ROUND((" + LiveAmount("f.valorentrada") +
                ") * 100), ROUND((" + LiveAmount("f.valorsaida") + ") * 100) FROM fluxo f" + dayless.WherePart();
     Append(out.Args, dayless.Bound());
