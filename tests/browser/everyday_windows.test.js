@@ -127,6 +127,10 @@ module.exports = async function everydayWindows(h) {
     await page.click('#menu-cadastros [data-action="limpeza"]');
     const frame = page.frameLocator('#limpeza-frame');
     await frame.locator('body').waitFor();
+    // The body can be there before the first load event has counted it; a
+    // reload sent before that event would replace it, and the count would
+    // never reach two.
+    await page.waitForFunction(() => document.getElementById('limpeza-frame').loads >= 1);
     await page.evaluate(() => {
       const f = document.getElementById('limpeza-frame');
       f.contentWindow.location.reload();  // stands for a form post inside the window
