@@ -10,6 +10,11 @@ std::string LiveEntriesOfLine() {
     return "SELECT COUNT(*) FROM fluxo WHERE codigoplanodecontas = ? AND " + LiveCondition("");
 }
 
+// A recurrence that has not ended keeps making entries on its chart line,
+// even after the user deleted every one it made so far.
+constexpr const char* kOpenRecurrencesOfLine =
+    "SELECT COUNT(*) FROM recorrencia WHERE codigoplanodecontas = ? AND encerrada = 0";
+
 }  // namespace
 
 Expected<std::vector<models::PlanoDeContas>> ContasRepository::GetPlanos() {
@@ -49,7 +54,9 @@ Status ContasRepository::SavePlano(models::PlanoDeContas p) {
 Status ContasRepository::DeletePlano(int64_t codigo) {
     auto lease = holder_.Use();
     return lease->Transaction([&](db::Connection& conn) -> Status {
-        if (TRY(conn.QueryInt(LiveEntriesOfLine(), {codigo})) > 0) return Error(ErrorCode::Refused, std::string(kPlanoEmUso));
+        if (TRY(conn.QueryInt(LiveEntriesOfLine(), {codigo})) > 0 ||
+            TRY(conn.QueryInt(kOpenRecurrencesOfLine, {codigo})) > 0)
+            return Error(ErrorCode::Refused, std::string(kPlanoEmUso));
         return conn.Exec("DELETE FROM planodecontas WHERE CodigoPlanoDeContas = ?", {codigo});
     });
 }

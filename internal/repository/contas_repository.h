@@ -30,15 +30,16 @@ public:
     // Inserts (code <= 0) or updates. A reserved box is changed only by an
     // administrator; for anyone else the update is refused with kNaoEncontrado.
     Status SaveConta(const models::Conta& conta, bool isAdmin = true);
-    // Refused with kContaEmUso while a live entry uses the box; a reserved
-    // box is deleted only by an administrator.
+    // Refused with kContaEmUso while a live entry or a recurrence that has not
+    // ended uses the box; a reserved box is deleted only by an administrator.
     Status DeleteConta(int64_t codigo, bool isAdmin = true);
 
     Expected<std::vector<models::PlanoDeContas>> GetPlanos();
     // An empty colour is stored as "#ffffff"; an update of a missing line is
     // refused with kNaoEncontrado.
     Status SavePlano(models::PlanoDeContas plano);
-    // Refused with kPlanoEmUso while a live entry uses the line.
+    // Refused with kPlanoEmUso while a live entry or a recurrence that has not
+    // ended uses the line.
     Status DeletePlano(int64_t codigo);
 
 private:

@@ -123,7 +123,7 @@ TEST_F(Contas, ChartLinesReadWithDefaultsAndSaveWithWhite) {
               "Alfa 2A2D#12345600");
 }
 
-TEST_F(Contas, ChartLineInUseCannotBeDeleted) {
+TEST_F(Contas, ChartLineInUseCannotBeDeletedUntilItsEntriesAndRecurrencesAre) {
     AddLine(4, "Luz", "LUZ");
     AddEntry(1, "2024-01-01 00:00:00", 1, 0, 1, 4);
     auto refused = contas_->DeletePlano(4);
@@ -131,6 +131,12 @@ TEST_F(Contas, ChartLineInUseCannotBeDeleted) {
     EXPECT_EQ(refused.error().message, "não é possível excluir: existem lançamentos vinculados a este plano de contas");
     EXPECT_TRUE(repository::IsEmUso(refused.error()));
     Exec("UPDATE fluxo SET excluido = '1'");
+    // A recurrence still running on the line keeps it, though none of its entries is live.
+    Exec(
+        "INSERT INTO recorrencia (codigocontas, codigoplanodecontas, historico, intervalo, inicio, desde) "
+        "VALUES (1, 4, 'luz', 'mensal', '2024-01-01', '2024-01-01')");
+    EXPECT_TRUE(repository::IsEmUso(contas_->DeletePlano(4).error()));
+    Exec("UPDATE recorrencia SET encerrada = 1");
     ASSERT_TRUE(contas_->DeletePlano(4));
     EXPECT_EQ(Int("SELECT COUNT(*) FROM planodecontas"), 0);
 }
