@@ -1,6 +1,7 @@
 #include "internal/db/fluxo_summary.h"
 
 #include <chrono>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -223,35 +224,71 @@ Arg KeyValue(const Row& r, int i) {
     }
 }
 
-// The values of one summary row's key, and that key as one text that tells
-// each value's type and bytes apart, for finding the row.
+// A summary row's key values, and its sums. The groups are found by a key
+// made of each value's type and stored bytes (Row::KeyInto).
 struct Group {
     Args key;
     std::vector<int64_t> sums;
 };
 using Groups = std::unordered_map<std::string, Group>;
 
-std::string KeyText(const Args& key) {
-    std::string text;
-    for (const auto& value : key) {
-        text += static_cast<char>('0' + value.index());
-        std::string bytes;
-        if (const auto* i = std::get_if<int64_t>(&value)) bytes.assign(reinterpret_cast<const char*>(i), sizeof *i);
-        if (const auto* d = std::get_if<double>(&value)) bytes.assign(reinterpret_cast<const char*>(d), sizeof *d);
-        if (const auto* t = std::get_if<std::string>(&value)) bytes = *t;
-        text += std::to_string(bytes.size()) + ":" + bytes;
-    }
-    return text;
+Group& GroupOf(Groups& groups, const std::string& key, const std::function<Args()>& values, size_t figures) {
+    auto found = groups.find(key);
+    if (found != groups.end()) return found->second;
+    Group& g = groups[key];
+    g.key = values();
+    g.sums.assign(figures, 0);
+    return g;
 }
 
-void AddTo(Groups& groups, Args key, const Row& r, int first, int count) {
-    Group& g = groups[KeyText(key)];
-    if (g.sums.empty()) {
-        g.key = std::move(key);
-        g.sums.assign(static_cast<size_t>(count), 0);
-    }
-    for (int i = 0; i < count; ++i) g.sums[static_cast<size_t>(i)] += r.Int(first + i);
+void AddFigures(Group& g, const Row& r, int first) {
+    for (size_t i = 0; i < g.sums.size(); ++i) g.sums[i] += r.Int(first + static_cast<int>(i));
 }
+
+// The month and day keys of one stored movement date, worked out by the
+// very SQL the triggers use, once per distinct stored value: a ledger holds
+// a few thousand distinct dates for a million entries, and the calendar
+// check costs more than all the rest of a row.
+struct DateKeys {
+    Arg month, day;
+    std::string monthKey, dayKey;  // as Row::KeyInto writes them
+};
+
+class DateKeyCache {
+public:
+    explicit DateKeyCache(Statement keys) : keys_(std::move(keys)) {}
+
+    static Expected<DateKeyCache> Prepare(Connection& conn) {
+        return DateKeyCache(TRY(conn.Prepare("SELECT " + SummaryMonth("?1") + ", " + SummaryDay("?1"))));
+    }
+
+    // The keys of the date in column `i` of `r`.
+    Expected<const DateKeys*> Of(const Row& r, int i) {
+        stored_.clear();
+        r.KeyInto(i, stored_);
+        auto found = cache_.find(stored_);
+        if (found != cache_.end()) return &found->second;
+        // A blob binds as NULL (KeyValue), which is no date either.
+        TRY(keys_.Bind({KeyValue(r, i)}));
+        if (!TRY(keys_.Step())) return Error("a consulta das chaves de data não devolveu linha");
+        const Row k = keys_.CurrentRow();
+        DateKeys keys{KeyValue(k, 0), KeyValue(k, 1), {}, {}};
+        k.KeyInto(0, keys.monthKey);
+        k.KeyInto(1, keys.dayKey);
+        TRY(keys_.Reset());
+        // Dates stored with their times may all differ: the cache is emptied
+        // now and then, so memory stays flat whatever the ledger holds.
+        if (cache_.size() >= kMostKept) cache_.clear();
+        return &cache_.emplace(stored_, std::move(keys)).first->second;
+    }
+
+private:
+    static constexpr size_t kMostKept = 1 << 16;
+
+    Statement keys_;
+    std::string stored_;
+    std::unordered_map<std::string, DateKeys> cache_;
+};
 
 // Both summaries counted in one read of the ledger, in its own order, and
 // summed here: two grouped queries each sorted every entry by their keys.
@@ -259,21 +296,45 @@ void AddTo(Groups& groups, Args key, const Row& r, int first, int count) {
 // it; the sums are exact in int64. False when a key holds a value the
 // summary cannot bind (a blob): the grouped queries then count instead.
 Expected<bool> CountInOnePass(Connection& conn) {
-    // The figures in the triggers' order; the day summary's are the first three.
-    std::string sql = "SELECT " + SummaryMonth("datamovimento") + ", codigocontas, codigoplanodecontas, " +
-                      Confirmed("") + ", " + State("") + ", " + SummaryDay("datamovimento") +
+    // The figures in the triggers' order; the day summary's are the first
+    // three. The date is read as stored (+ keeps the value and its type but
+    // drops the column's declared type, which would have it rewritten).
+    std::string sql = "SELECT +datamovimento, codigocontas, codigoplanodecontas, " + Confirmed("") + ", " + State("") +
                       ", typeof(codigocontas) = 'blob' OR typeof(codigoplanodecontas) = 'blob'";
     for (const auto& [name, value] : MonthFigures("")) sql += ", " + value;
     sql += " FROM fluxo";
+    constexpr int kFirstFigure = 6;
+    const size_t monthFigures = MonthFigures("").size(), dayFigures = DayFigures("").size();
+    DateKeyCache dates = TRY(DateKeyCache::Prepare(conn));
     Groups months, days;
+    std::string key;
     bool blob = false;
     TRY(conn.Query(sql, {}, [&](const Row& r) -> Status {
-        if (r.Int(6) == 1) {
+        if (r.Int(5) == 1) {
             blob = true;
             return Ok();
         }
-        AddTo(months, {KeyValue(r, 0), KeyValue(r, 1), KeyValue(r, 2), r.Int(3), r.Int(4)}, r, 7, 7);
-        if (!r.IsNull(5)) AddTo(days, {KeyValue(r, 5), KeyValue(r, 1), r.Int(4)}, r, 7, 3);
+        const DateKeys& date = *TRY(dates.Of(r, 0));
+        key = date.monthKey;
+        for (int column = 1; column <= 4; ++column) r.KeyInto(column, key);
+        AddFigures(GroupOf(
+                       months, key,
+                       [&] {
+                           return Args{date.month, KeyValue(r, 1), KeyValue(r, 2), r.Int(3), r.Int(4)};
+                       },
+                       monthFigures),
+                   r, kFirstFigure);
+        if (std::holds_alternative<std::nullptr_t>(date.day)) return Ok();
+        key = date.dayKey;
+        r.KeyInto(1, key);
+        r.KeyInto(4, key);
+        AddFigures(GroupOf(
+                       days, key,
+                       [&] {
+                           return Args{date.day, KeyValue(r, 1), r.Int(4)};
+                       },
+                       dayFigures),
+                   r, kFirstFigure);
         return Ok();
     }));
     if (blob) return false;

@@ -106,15 +106,29 @@ Expected<bool> IsCurrent(Connection& conn) {
     return same && found == static_cast<int>(triggers.size() + std::size(kIndexed));
 }
 
+constexpr int64_t kDefaultPendingBytes = 1 << 20;
+constexpr int64_t kBuildPendingBytes = 16 << 20;
+
+Status SetPendingLimit(Connection& conn, const std::string& table, int64_t bytes) {
+    return conn.Exec(fmt::format("INSERT INTO {0}({0}, rank) VALUES ('hashsize', ?)", table), {bytes});
+}
+
 Status Build(Connection& conn) {
     for (const auto& t : Triggers()) TRY(conn.Exec("DROP TRIGGER IF EXISTS " + t.name));
     for (const auto& ix : kIndexed) {
         TRY(conn.Exec("DROP TABLE IF EXISTS " + TableOf(ix.name)));
         TRY(conn.Exec(CreateTableSql(ix)));
+        // The index keeps the terms of unwritten rows in memory and writes
+        // them out as a segment each time they fill this much; segments are
+        // then merged. The default (1 MiB) makes a large ledger's build write
+        // and merge many small segments; 16 MiB takes about a quarter off it.
+        // Set back afterwards: a single entry's change never needs it.
+        TRY(SetPendingLimit(conn, TableOf(ix.name), kBuildPendingBytes));
         // fold() is the C twin of the triggers' SQL fold (a test holds them
         // equal) and builds a large ledger's index several times faster.
         TRY(conn.Exec(fmt::format("INSERT INTO {}(rowid, texto) SELECT codigofluxo, fold({}) FROM fluxo",
                                   TableOf(ix.name), ix.column)));
+        TRY(SetPendingLimit(conn, TableOf(ix.name), kDefaultPendingBytes));
     }
     for (const auto& t : Triggers()) TRY(conn.Exec(t.sql));
     return Ok();

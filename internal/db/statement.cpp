@@ -51,6 +51,37 @@ void Row::TextInto(int i, std::string& out) const {
     }
 }
 
+void Row::KeyInto(int i, std::string& out) const {
+    const int type = sqlite3_column_type(stmt_, i);
+    out += static_cast<char>('0' + type);
+    const void* bytes = nullptr;
+    size_t size = 0;
+    int64_t integer = 0;
+    double real = 0;
+    switch (type) {
+        case SQLITE_INTEGER:
+            integer = Int(i);
+            bytes = &integer;
+            size = sizeof integer;
+            break;
+        case SQLITE_FLOAT:
+            real = Real(i);
+            bytes = &real;
+            size = sizeof real;
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB:
+            // Asked for as a blob, a text comes back as its stored bytes.
+            bytes = sqlite3_column_blob(stmt_, i);
+            size = static_cast<size_t>(sqlite3_column_bytes(stmt_, i));
+            break;
+        default: break;
+    }
+    // The length first, so that one key's bytes never run into the next.
+    out.append(reinterpret_cast<const char*>(&size), sizeof size);
+    if (size) out.append(static_cast<const char*>(bytes), size);
+}
+
 Cell Row::Value(int i) const {
     Cell c;
     switch (sqlite3_column_type(stmt_, i)) {

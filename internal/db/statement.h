@@ -45,6 +45,10 @@ public:
     // would otherwise allocate every text anew.
     void TextInto(int i, std::string& out) const;
     Cell Value(int i) const;
+    // Appends the column's type and stored bytes to `out`, without any
+    // conversion: equal keys mean equal values of the same type (1 and '1'
+    // differ), for grouping rows by value.
+    void KeyInto(int i, std::string& out) const;
 
 private:
     sqlite3_stmt* stmt_;

@@ -34,6 +34,7 @@ db::Arg RandomDate(std::mt19937& rng) {
                                              std::string("2024-1-5"),
                                              std::string("31/01/2024"),
                                              int64_t{20240105},
+                                             2460311.5,  // a Julian day: strftime reads it, the summary does not
                                              std::string("2024-02"),
                                              std::string("2024-02-01T10:00:00"),
                                              std::string("2024-03-01"),
@@ -310,6 +311,12 @@ TEST_F(SummaryProperty, RebuiltWhenMissingOrOutdatedAndCheckedByTheDiagnostics) 
     Exec("UPDATE fluxo_resumo_dia SET saidas = saidas + 1 WHERE rowid = (SELECT MIN(rowid) FROM fluxo_resumo_dia)");
     EXPECT_EQ(Mismatches(), 4) << "a changed day counts as the month does";
     auto conn = database_->Acquire();
+    ASSERT_TRUE(db::RebuildSummaries(**conn));
+    EXPECT_EQ(Mismatches(), 0);
+    // A date stored as bytes is no date, though its bytes spell one.
+    ASSERT_TRUE(
+        (*conn)->Exec("INSERT INTO fluxo (codigocontas, datamovimento, valorentrada) VALUES (1, "
+                      "CAST('2024-05-05' AS BLOB), 3)"));
     ASSERT_TRUE(db::RebuildSummaries(**conn));
     EXPECT_EQ(Mismatches(), 0);
     // A box code an outside tool stored as bytes is counted by the grouped
