@@ -15,7 +15,7 @@ namespace {
 
 // Raised whenever a key expression or the layout changes: a file with another
 // number has its summary rebuilt when opened.
-constexpr int64_t kSummaryVersion = 3;
+constexpr int64_t kSummaryVersion = 4;
 
 constexpr std::string_view kTriggers[] = {"fluxo_resumo_inclui", "fluxo_resumo_altera", "fluxo_resumo_exclui"};
 
@@ -184,8 +184,8 @@ Expected<bool> SummariesCurrent(Connection& conn) {
     sql += ")) = " + std::to_string(std::size(kTriggers)) +
            " AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('fluxo_resumo', "
            "'fluxo_resumo_dia')) = 2"
-           " AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN ('" +
-           std::string(kMonthlessIndex) + "', '" + std::string(kDaylessIndex) + "')) = 2";
+           " AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = '" +
+           std::string(kDaylessIndex) + "') = 1";
     auto v = conn.QueryInt(sql);
     if (!v) return false;  // the version table itself is missing
     return *v == 1;
@@ -371,10 +371,10 @@ Status Rebuild(Connection& conn) {
         "CREATE INDEX idx_fluxo_resumo_chave ON fluxo_resumo(mes, codigocontas, codigoplanodecontas, confirmado, "
         "situacao);\n"
         "CREATE INDEX idx_fluxo_resumo_dia_chave ON fluxo_resumo_dia(dia, codigocontas, situacao);\n";
-    // The entries without a month or a day are read from the ledger on every
-    // summed request; these keep finding them cheap.
-    script += TRY(
-        EnsureIndexScript(conn, kMonthlessIndex, LeftToLedgerIndex(kMonthlessIndex, HasSummaryMonth("datamovimento"))));
+    // The entries without a day (and so those without a month) are read from
+    // the ledger on every summed request; this index keeps finding them
+    // cheap. Older layouts kept the monthless ones in an index of their own.
+    script += "DROP INDEX IF EXISTS idx_fluxo_sem_mes;\n";
     script +=
         TRY(EnsureIndexScript(conn, kDaylessIndex, LeftToLedgerIndex(kDaylessIndex, HasSummaryDay("datamovimento"))));
     script += TriggersSql();

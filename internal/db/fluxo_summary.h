@@ -34,12 +34,12 @@ namespace orlix::db {
 
 inline constexpr std::string_view kSummaryTable = "fluxo_resumo";
 
-// The entries whose movement date has no month, the few the summary leaves
-// to the ledger. SQLite does not see that a query's own month test implies
-// this index's condition (the date functions block that proof), so readers
-// name it; the summary counts as current only while it exists.
-inline constexpr std::string_view kMonthlessIndex = "idx_fluxo_sem_mes";
-// The same for the entries whose movement date has no calendar day.
+// The entries whose movement date has no calendar day, the few the
+// summaries leave to the ledger. Every date with a day has a month, so the
+// entries without a month are found among these too. SQLite does not see
+// that a query's own date test implies this index's condition (the date
+// functions block that proof), so readers name it; the summaries count as
+// current only while it exists.
 inline constexpr std::string_view kDaylessIndex = "idx_fluxo_sem_dia";
 
 // The triggers on fluxo that keep the summary. A bulk load may drop them

@@ -126,13 +126,14 @@ WhereClause MonthPart(const WhereClause& plain, const std::string& month) {
                          {month + "-", month + "."});
 }
 
-// The selected entries whose date has no month, through their own partial
-// index. A text of month M that is no calendar date is in this part only.
+// The selected entries whose date has no month, found among those without a
+// day through their partial index (a date with a day always has a month). A
+// text of month M that is no calendar date is in this part only.
 WhereClause MonthlessPart(const WhereClause& plain) {
     return WithCondition(plain,
                          "f.codigofluxo IN (SELECT codigofluxo FROM fluxo INDEXED BY " +
-                             std::string(db::kMonthlessIndex) + " WHERE NOT " + db::HasSummaryMonth("datamovimento") +
-                             ")",
+                             std::string(db::kDaylessIndex) + " WHERE NOT " + db::HasSummaryDay("datamovimento") +
+                             " AND NOT " + db::HasSummaryMonth("datamovimento") + ")",
                          {});
 }
 

@@ -330,7 +330,7 @@ TEST_F(MonthPlacedPaging, DeepPagesMatchThePlainQuery) {
         ASSERT_TRUE(none);
         EXPECT_FALSE(none->has_value());
     }
-    Exec("DROP INDEX " + std::string(db::kMonthlessIndex));
+    Exec("DROP INDEX " + std::string(db::kDaylessIndex));
     size_t i = 0;
     each([&](const std::string& name, const std::vector<Shown>& plain) {
         SCOPED_TRACE(name);

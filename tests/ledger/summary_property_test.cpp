@@ -292,6 +292,11 @@ TEST_F(SummaryProperty, RebuiltWhenMissingOrOutdatedAndCheckedByTheDiagnostics) 
          {"DROP TRIGGER fluxo_resumo_inclui", "DROP TRIGGER fluxo_resumo_altera", "DROP TRIGGER fluxo_resumo_exclui",
           "DROP TABLE fluxo_resumo_dia"}},
         {"no index of the dayless entries", {"DROP INDEX idx_fluxo_sem_dia"}},
+        // The older layout kept the monthless entries in an index of their
+        // own, which only slowed every write once it was no longer read.
+        {"older layout",
+         {"CREATE INDEX idx_fluxo_sem_mes ON fluxo(codigofluxo) WHERE datamovimento IS NULL",
+          "UPDATE fluxo_resumo_versao SET versao = versao - 1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,6 +310,9 @@ TEST_F(SummaryProperty, RebuiltWhenMissingOrOutdatedAndCheckedByTheDiagnostics) 
         ASSERT_TRUE(db::migrateSchema(**conn));
         EXPECT_TRUE(*db::SummariesCurrent(**conn));
         EXPECT_EQ(Mismatches(), 0);
+        auto monthlessIndexes =
+            (*conn)->QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_fluxo_sem_mes'");
+        EXPECT_EQ(monthlessIndexes.value_or(-1), 0);
     }
     Exec("UPDATE fluxo_resumo SET entradas = entradas + 1 WHERE rowid = (SELECT MIN(rowid) FROM fluxo_resumo)");
     EXPECT_EQ(Mismatches(), 2) << "the changed row is missing from one side and extra on the other";
