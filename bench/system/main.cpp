@@ -168,7 +168,11 @@ void MeasureThroughputOf(const Options& o, const std::string& dbPath, const Ledg
     auto figures =
         MeasureThroughput({o.orlix, dbPath, workDir.string(), seconds, facts.lastFullYear - 3, facts.lastFullYear + 1});
     if (!figures) Fail("orlix did not start for the clients on " + dbPath);
-    if (figures->failures > 0) Fail(work + ": " + std::to_string(figures->failures) + " requests failed");
+    if (figures->failures > 0) {
+        std::string notes;
+        for (const auto& note : figures->failureNotes) notes += "\n  " + note;
+        Fail(work + ": " + std::to_string(figures->failures) + " requests failed" + notes);
+    }
     char label[160];
     std::snprintf(label, sizeof label, "%s: %.0f req/s; p99 of the answers", work.c_str(), figures->requestsPerSecond);
     lines.push_back({label, EntriesLabel(facts.entries), figures->p99Ms, -1});

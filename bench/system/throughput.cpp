@@ -36,8 +36,11 @@ std::optional<ThroughputFigures> MeasureThroughput(const ThroughputRun& run) {
             const auto& of = result.of(kind);
             all.insert(all.end(), of.latencyMs.begin(), of.latencyMs.end());
         }
-        figures = ThroughputFigures{static_cast<double>(all.size()) / result.seconds, testing::Percentile(all, 99),
-                                    result.Failures()};
+        figures = ThroughputFigures{
+            static_cast<double>(all.size()) / result.seconds, testing::Percentile(all, 99), result.Failures(), {}};
+        for (auto kind : testing::kAllKinds)
+            for (const auto& note : result.of(kind).failureNotes)
+                figures->failureNotes.push_back(std::string(testing::KindName(kind)) + ": " + note);
     }
     std::error_code ec;
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(copy.string() + suffix, ec);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orlix::bench {
 
@@ -12,6 +13,7 @@ struct ThroughputFigures {
     double requestsPerSecond = 0;
     double p99Ms = 0;
     int64_t failures = 0;
+    std::vector<std::string> failureNotes;  // what the first failures of each kind answered
 };
 
 struct ThroughputRun {
