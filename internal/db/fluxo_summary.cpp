@@ -1,7 +1,6 @@
 #include "internal/db/fluxo_summary.h"
 
 #include <chrono>
-#include <functional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -232,13 +231,16 @@ struct Group {
 };
 using Groups = std::unordered_map<std::string, Group>;
 
-Group& GroupOf(Groups& groups, const std::string& key, const std::function<Args()>& values, size_t figures) {
-    auto found = groups.find(key);
-    if (found != groups.end()) return found->second;
-    Group& g = groups[key];
-    g.key = values();
-    g.sums.assign(figures, 0);
-    return g;
+// The group of `key`; a new one takes its key values from `values()` (made
+// only then: most rows fall in a group already there) and starts at zero.
+template <typename MakeValues>
+Group& GroupOf(Groups& groups, const std::string& key, MakeValues values, size_t figures) {
+    auto [found, fresh] = groups.try_emplace(key);
+    if (fresh) {
+        found->second.key = values();
+        found->second.sums.assign(figures, 0);
+    }
+    return found->second;
 }
 
 void AddFigures(Group& g, const Row& r, int first) {
